@@ -1,0 +1,28 @@
+// The text console: an 80 x 25 grid of cells with a cursor, drawn through the
+// host. Rows and columns count from 1; rows 1 to 24 scroll, row 25 stays.
+#pragma once
+
+#include <string>
+
+#include "foundation/screen.h"
+
+const Screen& screen();
+void resetConsole();  // blanks in colour 7, cursor at 1,1, colour 7
+
+// Rows 1 to 24 become blanks in the current colour; cursor to 1,1.
+void clearScreen();
+// The rounded role value becomes the foreground; outside 0 to 31: run-time error 5.
+void setColour(float role);
+// Rows 1 to 25, columns 1 to 80; anything else: run-time error 5.
+void locate(long row, long column);
+void printText(const std::string& text);
+void tabTo(long column);
+void lineEnd();
+void printLine(const std::string& text = {});
+
+// One keystroke, or "" when none is waiting. A key without a character is code 0
+// followed by its scan code.
+std::string readKey();
+// Waits for one keystroke and discards it; returns at once when input is exhausted.
+void waitForKey();
+void beep();

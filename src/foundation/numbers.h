@@ -1,0 +1,27 @@
+// Single-precision numbers: rounding, reading and the program's number texts.
+#pragma once
+
+#include <string>
+
+// Nearest integer, halves to the even neighbour. Values beyond the range of
+// long saturate; the program compares them against small ranges only.
+long roundToInteger(float x);
+
+// Largest whole number not greater than x (2.7 gives 2, -2.3 gives -3).
+float roundDown(float x);
+
+// Sign character (blank or "-") and up to seven significant digits, plain or
+// exponent form: 247 gives " 247", 1e7 gives " 1E+07", 0.5 gives " .5".
+std::string numberToText(float x);
+
+// numberToText followed by one blank: a number written as a screen item.
+std::string printedNumber(float x);
+
+// The eight-column picture "########": rounded half up on the exact decimal
+// value, right-aligned; wider results are "%" followed by the digits.
+std::string pictureNumber(float x);
+
+// The value of the number at the start of t, blanks, tabs, CR and LF ignored,
+// correctly rounded to single precision; beyond the range it saturates at the
+// largest finite value of its sign. No number gives 0.
+float readNumber(const std::string& t);

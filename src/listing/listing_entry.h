@@ -1,0 +1,24 @@
+// One files.bbs entry and the listing lines written for it.
+#pragma once
+
+#include <string>
+
+#include "foundation/files.h"
+
+struct ListingEntry {
+  std::string fileName;  // exactly 13 characters
+  float sizeKBytes = 1;  // never below 1
+  std::string date;      // at most 8 characters
+  bool isNew = false;
+  std::string description;
+  bool descriptionReplaced = false;
+  bool reportMissing = false;
+};
+
+bool isEntryLine(const std::string& line);
+ListingEntry parseEntry(const std::string& line, const std::string& noDescriptionText);
+
+void writePassThroughLine(TextFile& listing, const std::string& line);
+void writeListingEntry(TextFile& listing, const ListingEntry& entry);
+// The last blank among characters 1 to 39, or 0 when there is none.
+long splitDescription(const std::string& description);

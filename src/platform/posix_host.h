@@ -1,0 +1,49 @@
+// The real host: environment, arguments, clock, files, and the console on a
+// terminal (drawn with control sequences) or without one (the final screen as
+// plain text at the end), plus the screen log of LUMOV_SCREEN_LOG.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+
+struct TerminalState;  // terminal, keyboard and screen log state (posix_host.cpp)
+
+class PosixHost : public Host {
+ public:
+  PosixHost(int argc, char** argv);
+  ~PosixHost() override;
+
+  // Opens the screen log, sets up terminal and keyboard, and arranges that the
+  // terminal is restored on every way out, a signal included.
+  void start();
+  // The exit frame of the screen log, the final screen drawn or written as text,
+  // the terminal left usable, then the failure line (if any) on standard error.
+  void finish(const Screen& finalScreen, const std::string& failureLine);
+
+  std::string environmentValue(const std::string& name) override;
+  std::string commandLineText() override;
+  ClockReading clockReading() override;
+
+  HostOpened openFile(const std::string& name, HostAccess access) override;
+  long readFile(int descriptor, char* buffer, long size) override;
+  void writeFile(int descriptor, const char* data, long size) override;
+  long fileLength(int descriptor) override;
+  void setFileLength(int descriptor, long length) override;
+  void seekFile(int descriptor, long position) override;
+  void closeFile(int descriptor) override;
+  void removeFile(const std::string& name) override;
+  HostReplacement beginReplacement(const std::string& name) override;
+  void finishReplacement(const HostReplacement& replacement) override;
+  void abandonReplacement(const HostReplacement& replacement) noexcept override;
+
+  void screenChanged(const Screen& screen) override;
+  void screenEvent(const Screen& screen, const char* event) override;
+  std::string readKeystroke(bool wait) override;
+  void soundBell() override;
+
+ private:
+  std::string commandLine_;
+  std::unique_ptr<TerminalState> terminal_;
+};

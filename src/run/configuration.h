@@ -1,0 +1,18 @@
+// Readers of the settings file, the command line, the colour file and the
+// directory table. Each works on the run settings only.
+#pragma once
+
+#include "run/run_settings.h"
+
+// gtPath\lv.cnf: keys ND, PD, EP, CP, HM, KF, MF; an ND below 1 sets 254.
+void readSettingsFile(RunSettings& run);
+// run.commandLine token by token: /Q list, /H; sets 253, 250 or 240.
+void parseCommandLine(RunSettings& run);
+void readQuickList(RunSettings& run, const std::string& list);
+// gtPath\gt.cnf: keys FG, HF, WR, WF, DU.
+void readColourFile(RunSettings& run);
+// gtPath\gtdir.bbs: directory N is the N-th accepted line.
+void readDirectoryTable(RunSettings& run);
+void selectQuickPaths(RunSettings& run);
+// The command line as the program sees it: leading blanks skipped, a-z upper-cased.
+std::string commandLineForParsing(const std::string& arguments);

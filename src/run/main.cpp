@@ -1,0 +1,12 @@
+#include "foundation/console.h"
+#include "platform/posix_host.h"
+#include "run/driver.h"
+
+int main(int argc, char** argv) {
+  PosixHost posixHost(argc, argv);
+  setHost(posixHost);
+  posixHost.start();
+  RunOutcome outcome = runProgram();
+  posixHost.finish(screen(), outcome.failureLine);
+  return outcome.exitStatus;
+}

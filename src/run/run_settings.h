@@ -1,0 +1,52 @@
+// The one record of a run's state, filled in the order of the run's steps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Texts indexed from 1; an entry never filled is the empty text. Grows as needed.
+struct TextTable {
+  std::vector<std::string> entries;  // entries[0] is entry 1
+};
+const std::string& tableEntry(const TextTable& table, long n);
+void setTableEntry(TextTable& table, long n, std::string text);
+
+struct RunSettings {
+  std::string gtPath;
+  std::string proDoorPath;
+  std::string errorCode;  // "" or the code as numberToText writes it (" 247")
+  std::string helpSwitch;
+  std::string currentInputFile;
+  std::string currentDirectoryPath;
+  std::string commandLine;
+  std::string offendingParameter;
+  std::string proDoorMode = "NO";
+  std::string versionText = " v4.4";
+  std::string quickMode = "NO";
+  std::string helpMode;
+  std::string keepErrorLog;
+  std::string errorLogOff = "FALSE";
+  std::string revisionDate = "01-14-90";
+  std::string errorLogDir;
+  std::string noDescriptionText = "--} Lumov v4.4 Reports: - DESC Not Found -";
+  std::string customNoDescription;
+
+  float firstDirectory = 1;
+  float lastDirectory = 0;
+  float gtDirCount = 0;
+  float quickCount = 0;
+  float totalKBytes = 0;
+
+  float colourWF = 0;
+  float colourDU = 0;
+  float colourHF = 0;
+  float colourWR = 0;
+  float colourFG = 0;
+
+  TextTable quickDirectories;
+  TextTable directoryTable;
+  TextTable quickPaths;
+};
+
+// One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
+std::string dropFinalBackslash(const std::string& directory);

@@ -1,0 +1,11 @@
+// The program's screens. Each draws through the console only.
+#pragma once
+
+#include "run/run_settings.h"
+
+void showTitleScreen(const RunSettings& run);
+void showStatusPanel(const RunSettings& run);
+// Two pages, a key wait after each, then the closing screen.
+void showHelp(const RunSettings& run);
+void showCompletionScreen(const RunSettings& run);
+void showClosingScreen(const RunSettings& run);
