@@ -16,3 +16,7 @@ void readDirectoryTable(RunSettings& run);
 void selectQuickPaths(RunSettings& run);
 // The command line as the program sees it: leading blanks skipped, a-z upper-cased.
 std::string commandLineForParsing(const std::string& arguments);
+
+// Sets commandLine from the host's arguments, reads the settings file, the command
+// line unless the settings file set a code, and always the colour file.
+void loadConfiguration(RunSettings& run);

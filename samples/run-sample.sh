@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "The sample file area is not bundled yet."
