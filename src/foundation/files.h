@@ -19,7 +19,8 @@ class TextFile {
   TextFile& operator=(TextFile&& other) noexcept;
   ~TextFile();
 
-  bool isOpen() const { return state_ != nullptr; }
+  // False once closed, by closeFile or closeAll.
+  bool isOpen() const;
   OpenFile* state() const { return state_.get(); }
 
  private:
@@ -43,6 +44,7 @@ void writeText(TextFile& file, const std::string& text);
 void writeLine(TextFile& file, const std::string& text);  // text, CR, LF
 // Writes what is pending and closes; a file that is not open is left alone.
 void closeFile(TextFile& file);
-// Closes every open file as closeFile does.
+// Closes every open file as closeFile does (the first failure is raised once
+// all are closed).
 void closeAll();
 void deleteFile(const std::string& name);

@@ -44,7 +44,8 @@ class Host {
   virtual void removeFile(const std::string& name) = 0;
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual HostReplacement beginReplacement(const std::string& name) = 0;
-  // Makes the written file durable and renames it over the target.
+  // Makes the written file durable and renames it over the target; a failure
+  // closes and removes the temporary file as well, leaving the target as it was.
   virtual void finishReplacement(const HostReplacement& replacement) = 0;
   // Closes and removes the temporary file; never raises.
   virtual void abandonReplacement(const HostReplacement& replacement) noexcept = 0;

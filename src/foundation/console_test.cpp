@@ -1,0 +1,191 @@
+#include "foundation/console.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/run_time_error.h"
+#include "platform/test_host.h"
+
+namespace {
+
+std::string rowText(int row) {
+  std::string text;
+  for (const Cell& cell : screen().cells[row - 1]) text += static_cast<char>(cell.character);
+  return text;
+}
+
+void expectCursor(int row, int column) {
+  EXPECT_EQ(screen().row, row);
+  EXPECT_EQ(screen().column, column);
+}
+
+template <typename Operation>
+int runTimeErrorOf(Operation operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(Console, TextRunsOnPastColumn80) {
+  useTestHost();
+  locate(10, 8);
+  printText(std::string(73, 'a') + "bc");
+  EXPECT_EQ(rowText(10), std::string(7, ' ') + std::string(73, 'a'));
+  EXPECT_EQ(rowText(11).substr(0, 3), "bc ");
+  expectCursor(11, 3);
+}
+
+TEST(Console, FullLineWithLineEndTakesOneRow) {
+  useTestHost();
+  locate(8, 1);
+  for (char c = '1'; c <= '7'; ++c) printLine(std::string(80, c));
+  for (int row = 8; row <= 14; ++row) EXPECT_EQ(rowText(row), std::string(80, '1' + row - 8));
+  EXPECT_EQ(rowText(15), std::string(80, ' '));
+  expectCursor(15, 1);
+}
+
+TEST(Console, TextEndingInColumn80LeavesLineFull) {
+  useTestHost();
+  locate(3, 71);
+  printText("0123456789");
+  expectCursor(3, 81);
+  printText("x");
+  EXPECT_EQ(rowText(4)[0], 'x');
+  expectCursor(4, 2);
+}
+
+TEST(Console, TabStops) {
+  struct Case {
+    int column;  // 81: line full
+    long target;
+    int row, endColumn;
+    int blanksFrom;  // the blanks stand from here to the cursor
+  };
+  const Case cases[] = {
+      {10, 6, 6, 6, 1},    // backwards: a line end, then five blanks
+      {6, 6, 5, 6, 6},     // already there: nothing
+      {3, 9, 5, 9, 3},     // forwards on the same row
+      {81, 80, 6, 80, 1},  // line full counts as past every target
+      {4, 86, 5, 6, 4},    // beyond 80 wraps around
+      {4, 0, 6, 1, 1},     // below 1 counts as 1
+      {4, -5, 6, 1, 1},    // negative: still column 1, not 75
+      {1, -80, 5, 1, 1},   // nothing written
+      {1, 160, 5, 80, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column << ", tabTo " << c.target);
+    useTestHost();
+    locate(5, 1);
+    printText(std::string(c.column - 1, 'x'));
+    setColour(3);
+    tabTo(c.target);
+    expectCursor(c.row, c.endColumn);
+    const Cell* cells = screen().cells[c.row - 1];
+    for (int column = c.blanksFrom; column < c.endColumn; ++column) {
+      EXPECT_EQ(cells[column - 1].character, ' ');
+      EXPECT_EQ(cells[column - 1].colour, 3) << "column " << column;
+    }
+    EXPECT_EQ(cells[c.endColumn - 1].colour, 7);  // nothing written at the cursor
+  }
+}
+
+TEST(Console, LineEndOnRow24ScrollsAndKeepsRow25) {
+  for (int startRow : {24, 25}) {
+    useTestHost();
+    locate(25, 1);
+    printText("status");
+    locate(1, 1);
+    printText("top");
+    locate(2, 1);
+    printText("second");
+    locate(startRow, 5);
+    setColour(12);
+    lineEnd();
+    expectCursor(24, 1);
+    EXPECT_EQ(rowText(1).substr(0, 6), "second");
+    EXPECT_EQ(rowText(24), std::string(80, ' '));
+    EXPECT_EQ(screen().cells[23][0].colour, 12);
+    EXPECT_EQ(rowText(25).substr(0, 7), "status ");
+  }
+}
+
+TEST(Console, LineEndLeavesRestOfRow) {
+  useTestHost();
+  locate(4, 1);
+  printText("abcdef");
+  locate(4, 1);
+  printLine("XY");
+  EXPECT_EQ(rowText(4).substr(0, 6), "XYcdef");
+  expectCursor(5, 1);
+}
+
+TEST(Console, ClearScreenKeepsRow25) {
+  TestHost& host = useTestHost();
+  locate(25, 1);
+  printText("keep");
+  locate(12, 40);
+  printText("gone");
+  setColour(9);
+  clearScreen();
+  expectCursor(1, 1);
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(rowText(row), std::string(80, ' '));
+    EXPECT_EQ(screen().cells[row - 1][79].colour, 9);
+  }
+  EXPECT_EQ(rowText(25).substr(0, 5), "keep ");
+  EXPECT_EQ(screen().cells[24][0].colour, 7);
+  EXPECT_EQ(host.events, std::vector<std::string>{"clear"});
+}
+
+TEST(Console, SetColourRange) {
+  struct Case {
+    float role;
+    int error;   // 0: accepted
+    int colour;  // the current colour afterwards
+  };
+  const Case cases[] = {
+      {16, 0, 16}, {0, 0, 0},     {31, 0, 31},   {31.4f, 0, 31}, {-0.4f, 0, 0},  {2.5f, 0, 2},
+      {32, 5, 7},  {31.6f, 5, 7}, {1e10f, 5, 7}, {-1, 5, 7},     {-1e10f, 5, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.role);
+    useTestHost();
+    EXPECT_EQ(runTimeErrorOf([&] { setColour(c.role); }), c.error);
+    EXPECT_EQ(screen().colour, c.colour);
+  }
+}
+
+TEST(Console, LocateBounds) {
+  struct Case {
+    long row, column;
+    int error;
+  };
+  const Case cases[] = {{1, 1, 0}, {25, 80, 0}, {0, 1, 5},   {26, 1, 5},
+                        {1, 0, 5}, {1, 81, 5},  {-1, -1, 5}, {25, 81, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+    useTestHost();
+    locate(7, 9);
+    EXPECT_EQ(runTimeErrorOf([&] { locate(c.row, c.column); }), c.error);
+    if (c.error) {
+      expectCursor(7, 9);
+    } else {
+      expectCursor(static_cast<int>(c.row), static_cast<int>(c.column));
+    }
+  }
+}
+
+TEST(Console, KeysAndBell) {
+  TestHost& host = useTestHost();
+  host.keys = "ab";
+  EXPECT_EQ(readKey(), "a");
+  waitForKey();  // takes the b
+  beep();
+  EXPECT_EQ(readKey(), "");
+  waitForKey();  // input exhausted: returns at once
+  EXPECT_EQ(host.events, (std::vector<std::string>{"key", "beep", "key"}));
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+#include "foundation/files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "foundation/run_time_error.h"
+#include "platform/host.h"
+#include "platform/host_files.h"
+
+namespace {
+
+// Large enough that a huge file costs few system calls.
+constexpr long bufferSize = 64 * 1024;
+
+enum class FileMode { input, output, append, replacement };
+
+}  // namespace
+
+struct OpenFile {
+  FileMode mode = FileMode::input;
+  std::string name;      // as the program formed it, for the failure report
+  std::string hostPath;  // tells two names of one file apart
+  bool open = true;
+  int descriptor = -1;
+  HostReplacement replacement;
+  int writeFailure = 0;  // a replacement whose write failed is never put in place
+
+  // Input: buffer[next, filled) is read but not yet taken.
+  std::vector<char> buffer;
+  long next = 0;
+  long filled = 0;
+  bool textEnded = false;  // the physical end or a byte 26 was met
+
+  std::string pending;  // output not yet written
+};
+
+namespace {
+
+// Every open file, for closeAll and for finding a file open for writing twice.
+std::vector<OpenFile*>& openFiles() {
+  static std::vector<OpenFile*> files;
+  return files;
+}
+
+void forget(OpenFile& file) {
+  std::vector<OpenFile*>& files = openFiles();
+  files.erase(std::remove(files.begin(), files.end(), &file), files.end());
+  file.open = false;
+}
+
+// Fills in the operation and the file's name of a failure the host left bare.
+void nameFailure(RunTimeError& error, const char* operation, const std::string& name) {
+  if (error.where.empty()) error.where = std::string(operation) + " " + name;
+}
+
+[[noreturn]] void raiseFor(int number, const char* operation, const std::string& name) {
+  raiseRunTimeError(number, std::string(operation) + " " + name);
+}
+
+OpenFile& openState(TextFile& file, const char* operation) {
+  if (!file.isOpen()) raiseRunTimeError(52, operation);
+  return *file.state();
+}
+
+bool isWriting(const OpenFile& file) { return file.mode != FileMode::input; }
+
+void writeOut(OpenFile& file, const char* data, long size) {
+  try {
+    if (file.mode == FileMode::replacement) {
+      host().writeFile(file.replacement.descriptor, data, size);
+    } else {
+      host().writeFile(file.descriptor, data, size);
+    }
+  } catch (RunTimeError& error) {
+    if (file.mode == FileMode::replacement) file.writeFailure = error.number;
+    throw;
+  }
+}
+
+// What is pending is taken whether or not the write succeeds, so that nothing
+// is written twice.
+void flushPending(OpenFile& file) {
+  if (file.pending.empty()) return;
+  std::string data;
+  data.swap(file.pending);
+  writeOut(file, data.data(), static_cast<long>(data.size()));
+  data.clear();
+  file.pending.swap(data);  // keeps the reserved buffer
+}
+
+// Never raises: what is pending is written if it can be, a replacement is dropped.
+void closeQuietly(OpenFile& file) noexcept {
+  forget(file);
+  if (file.mode == FileMode::replacement) {
+    host().abandonReplacement(file.replacement);
+    return;
+  }
+  try {
+    flushPending(file);
+  } catch (...) {
+  }
+  try {
+    host().closeFile(file.descriptor);
+  } catch (...) {
+  }
+}
+
+// Closed afterwards in every case; raises the first failure.
+void closeState(OpenFile& file) {
+  try {
+    if (file.writeFailure != 0) raiseRunTimeError(file.writeFailure, "");
+    flushPending(file);
+  } catch (...) {
+    closeQuietly(file);
+    throw;
+  }
+  forget(file);
+  // Both clean up after themselves when they fail.
+  if (file.mode == FileMode::replacement) {
+    host().finishReplacement(file.replacement);
+  } else {
+    host().closeFile(file.descriptor);
+  }
+}
+
+void closeState(OpenFile& file, const char* operation) {
+  try {
+    closeState(file);
+  } catch (RunTimeError& error) {
+    nameFailure(error, operation, file.name);
+    throw;
+  }
+}
+
+// The next bytes of the text; false at its end. A byte 26 ends the text, so
+// nothing after it is ever read.
+bool fill(OpenFile& file) {
+  if (file.textEnded) return false;
+  file.next = 0;
+  file.filled = host().readFile(file.descriptor, file.buffer.data(), bufferSize);
+  if (file.filled <= 0) {
+    file.filled = 0;
+    file.textEnded = true;
+    return false;
+  }
+  const char* start = file.buffer.data();
+  if (const void* stop = std::memchr(start, 26, static_cast<size_t>(file.filled))) {
+    file.filled = static_cast<const char*>(stop) - start;
+    file.textEnded = true;
+  }
+  return file.filled > 0;
+}
+
+bool hasMore(OpenFile& file) { return file.next < file.filled || fill(file); }
+
+void appendWithoutNuls(std::string& line, const char* from, const char* to) {
+  while (from != to) {
+    const void* nul = std::memchr(from, 0, static_cast<size_t>(to - from));
+    const char* stop = nul ? static_cast<const char*>(nul) : to;
+    line.append(from, stop);
+    from = nul ? stop + 1 : to;
+  }
+}
+
+std::string readLineFrom(OpenFile& file) {
+  std::string line;
+  while (hasMore(file)) {
+    const char* data = file.buffer.data();
+    const char* start = data + file.next;
+    const char* stop = data + file.filled;
+    const void* found = std::memchr(start, '\r', static_cast<size_t>(stop - start));
+    const char* carriageReturn = found ? static_cast<const char*>(found) : stop;
+    appendWithoutNuls(line, start, carriageReturn);
+    file.next = carriageReturn - data;
+    if (!found) continue;
+    ++file.next;
+    // A carriage return right after a kept line feed is an ordinary character.
+    if (!line.empty() && line.back() == '\n') {
+      line.push_back('\r');
+      continue;
+    }
+    if (hasMore(file) && file.buffer[file.next] == '\n') ++file.next;
+    return line;
+  }
+  return line;
+}
+
+void checkNotOpenForWriting(const std::string& hostPath) {
+  for (const OpenFile* file : openFiles()) {
+    if (file->open && isWriting(*file) && file->hostPath == hostPath) {
+      raiseRunTimeError(55, "");
+    }
+  }
+}
+
+TextFile startFile(FileMode mode, const std::string& name, std::string hostPath) {
+  auto state = std::make_unique<OpenFile>();
+  state->mode = mode;
+  state->name = name;
+  state->hostPath = std::move(hostPath);
+  if (mode == FileMode::input) {
+    state->buffer.resize(bufferSize);
+  } else {
+    state->pending.reserve(bufferSize);
+  }
+  openFiles().push_back(state.get());
+  return TextFile(std::move(state));
+}
+
+// Writing starts after the last byte, or at the first byte 26 among the last
+// 128, which is cut off with all that follows it.
+void positionForAppend(OpenFile& file) {
+  Host& h = host();
+  const long length = h.fileLength(file.descriptor);
+  const long tail = std::min(length, 128L);
+  long position = length;
+  if (tail > 0) {
+    char bytes[128];
+    h.seekFile(file.descriptor, length - tail);
+    long got = 0;
+    while (got < tail) {
+      long count = h.readFile(file.descriptor, bytes + got, tail - got);
+      if (count <= 0) break;
+      got += count;
+    }
+    if (const void* eof = std::memchr(bytes, 26, static_cast<size_t>(got))) {
+      position = length - tail + (static_cast<const char*>(eof) - bytes);
+      h.setFileLength(file.descriptor, position);
+    }
+  }
+  h.seekFile(file.descriptor, position);
+}
+
+TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
+  try {
+    Host& h = host();
+    std::string hostPath = resolveHostPath(h, name);
+    checkNotOpenForWriting(hostPath);
+    if (mode == FileMode::replacement) {
+      HostReplacement replacement = h.beginReplacement(name);
+      TextFile file = startFile(mode, name, std::move(hostPath));
+      file.state()->replacement = std::move(replacement);
+      return file;
+    }
+    HostOpened opened =
+        h.openFile(name, mode == FileMode::output ? HostAccess::write : HostAccess::readWrite);
+    TextFile file = startFile(mode, name, std::move(hostPath));
+    file.state()->descriptor = opened.descriptor;
+    if (mode == FileMode::append) positionForAppend(*file.state());
+    return file;
+  } catch (RunTimeError& error) {
+    nameFailure(error, operation, name);
+    throw;
+  }
+}
+
+}  // namespace
+
+TextFile::TextFile() = default;
+TextFile::TextFile(std::unique_ptr<OpenFile> state) : state_(std::move(state)) {}
+TextFile::TextFile(TextFile&& other) noexcept = default;
+
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this != &other) {
+    if (isOpen()) closeQuietly(*state_);
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+TextFile::~TextFile() {
+  if (isOpen()) closeQuietly(*state_);
+}
+
+bool TextFile::isOpen() const { return state_ != nullptr && state_->open; }
+
+TextFile openForInput(const std::string& name) {
+  try {
+    HostOpened opened = host().openFile(name, HostAccess::read);
+    TextFile file = startFile(FileMode::input, name, std::move(opened.path));
+    file.state()->descriptor = opened.descriptor;
+    return file;
+  } catch (RunTimeError& error) {
+    nameFailure(error, "openForInput", name);
+    throw;
+  }
+}
+
+TextFile openForOutput(const std::string& name) {
+  return openForWriting(FileMode::output, "openForOutput", name);
+}
+
+TextFile openForAppend(const std::string& name) {
+  return openForWriting(FileMode::append, "openForAppend", name);
+}
+
+TextFile openForReplacement(const std::string& name) {
+  return openForWriting(FileMode::replacement, "openForReplacement", name);
+}
+
+bool atEnd(TextFile& file) {
+  OpenFile& state = openState(file, "atEnd");
+  if (state.mode != FileMode::input) raiseFor(54, "atEnd", state.name);
+  try {
+    return !hasMore(state);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "atEnd", state.name);
+    throw;
+  }
+}
+
+std::string readLine(TextFile& file) {
+  OpenFile& state = openState(file, "readLine");
+  if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
+  try {
+    if (!hasMore(state)) raiseRunTimeError(62, "");
+    return readLineFrom(state);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "readLine", state.name);
+    throw;
+  }
+}
+
+namespace {
+
+void writeTo(TextFile& file, const char* operation, const std::string& text, bool lineEnd) {
+  OpenFile& state = openState(file, operation);
+  if (!isWriting(state)) raiseFor(54, operation, state.name);
+  try {
+    const long extra = lineEnd ? 2 : 0;
+    const long size = static_cast<long>(text.size());
+    if (static_cast<long>(state.pending.size()) + size + extra > bufferSize) {
+      flushPending(state);
+      if (size >= bufferSize) writeOut(state, text.data(), size);
+    }
+    if (size < bufferSize) state.pending.append(text);
+    if (lineEnd) state.pending.append("\r\n");
+  } catch (RunTimeError& error) {
+    nameFailure(error, operation, state.name);
+    throw;
+  }
+}
+
+}  // namespace
+
+void writeText(TextFile& file, const std::string& text) {
+  writeTo(file, "writeText", text, false);
+}
+
+void writeLine(TextFile& file, const std::string& text) { writeTo(file, "writeLine", text, true); }
+
+void closeFile(TextFile& file) {
+  TextFile closing = std::move(file);
+  if (closing.isOpen()) closeState(*closing.state(), "closeFile");
+}
+
+void closeAll() {
+  std::vector<OpenFile*> files = openFiles();
+  bool failed = false;
+  RunTimeError first(0, "");
+  for (OpenFile* file : files) {
+    try {
+      closeState(*file, "closeAll");
+    } catch (RunTimeError& error) {
+      if (!failed) first = error;
+      failed = true;
+    }
+  }
+  if (failed) throw first;
+}
+
+void deleteFile(const std::string& name) {
+  try {
+    host().removeFile(name);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "deleteFile", name);
+    throw;
+  }
+}

@@ -1,0 +1,227 @@
+#include "foundation/numbers.h"
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The first eight significant digits of m (finite, above 0), cut off, not
+// rounded, and the decimal exponent of the first: m = d1.d2d3... x 10^exponent.
+struct LeadingDigits {
+  char digits[8];
+  int exponent;
+};
+
+LeadingDigits leadingDigits(float m) {
+  LeadingDigits lead;
+  if (m < 0x1p64f && m == std::floor(m)) {
+    // Whole values, the usual case: the integer's digits are the exact value.
+    char buffer[24];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(m)).ptr;
+    int count = static_cast<int>(end - buffer);
+    for (int i = 0; i < 8; ++i) lead.digits[i] = i < count ? buffer[i] : '0';
+    lead.exponent = count - 1;
+    return lead;
+  }
+  // m is M x 2^-k with M below 2^24: its exact decimal value has at most
+  // k + 8 significant digits when k > 0 (never more than 112) and at most 39
+  // otherwise. Printed with that many, printf is exact, so its own rounding
+  // never reaches the eighth digit.
+  int q;
+  std::frexp(m, &q);
+  int k = 24 - q;
+  int precision = k + 8 < 39 ? 39 : k + 8 < 119 ? k + 8 : 119;
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, "%.*e", precision, static_cast<double>(m));
+  lead.digits[0] = buffer[0];
+  for (int i = 1; i < 8; ++i) lead.digits[i] = buffer[i + 1];
+  lead.exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  return lead;
+}
+
+char* writeUnsigned(char* out, std::uint64_t value) {
+  return std::to_chars(out, out + 24, value).ptr;
+}
+
+char* writeZeros(char* out, int count) {
+  for (int i = 0; i < count; ++i) *out++ = '0';
+  return out;
+}
+
+}  // namespace
+
+long roundToInteger(float x) {
+  if (std::isnan(x)) return LONG_MIN;
+  double value = x;
+  if (value >= 0x1p63) return LONG_MAX;
+  if (value <= -0x1p63) return LONG_MIN;
+  double whole = std::floor(value);
+  double fraction = value - whole;  // exact
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+  return static_cast<long>(whole);
+}
+
+float roundDown(float x) {
+  return std::floor(x);
+}
+
+std::string numberToText(float x) {
+  if (std::isnan(x) || x == 0.0f) return " 0";  // -0 too; NaN never comes from reading
+  char buffer[32];
+  char* out = buffer;
+  *out++ = x < 0.0f ? '-' : ' ';
+  float m = std::fabs(x);
+  if (m < 1e7f && m == std::floor(m)) {
+    out = writeUnsigned(out, static_cast<std::uint64_t>(m));
+    return std::string(buffer, out);
+  }
+  if (std::isinf(m)) m = FLT_MAX;
+
+  // Seven significant digits, the eighth rounding half up, trailing zeros dropped.
+  LeadingDigits lead = leadingDigits(m);
+  std::uint32_t digits = 0;
+  for (int i = 0; i < 7; ++i)
+    digits = digits * 10 + static_cast<std::uint32_t>(lead.digits[i] - '0');
+  int exponent = lead.exponent;
+  if (lead.digits[7] >= '5' && ++digits == 10000000) {
+    digits = 1000000;
+    ++exponent;
+  }
+  int n = 7;
+  while (digits % 10 == 0) {
+    digits /= 10;
+    --n;
+  }
+  char d[8];
+  writeUnsigned(d, digits);
+  int e = exponent - (n - 1);  // the value is d x 10^e
+
+  if (e >= -7 && e <= 7 && e + n <= 7) {
+    if (e >= 0) {
+      for (int i = 0; i < n; ++i) *out++ = d[i];
+      out = writeZeros(out, e);
+    } else if (e + n >= 1) {
+      for (int i = 0; i < e + n; ++i) *out++ = d[i];
+      *out++ = '.';
+      for (int i = e + n; i < n; ++i) *out++ = d[i];
+    } else {
+      *out++ = '.';
+      out = writeZeros(out, -(e + n));
+      for (int i = 0; i < n; ++i) *out++ = d[i];
+    }
+    return std::string(buffer, out);
+  }
+  *out++ = d[0];
+  if (n > 1) {
+    *out++ = '.';
+    for (int i = 1; i < n; ++i) *out++ = d[i];
+  }
+  *out++ = 'E';
+  *out++ = exponent < 0 ? '-' : '+';
+  int shown = exponent < 0 ? -exponent : exponent;
+  if (shown < 10) *out++ = '0';
+  out = writeUnsigned(out, static_cast<std::uint64_t>(shown));
+  return std::string(buffer, out);
+}
+
+std::string printedNumber(float x) {
+  return numberToText(x) + ' ';
+}
+
+std::string pictureNumber(float x) {
+  double m = std::fabs(static_cast<double>(x));
+  if (m < 1e12) {
+    // The first decimal digit after the units is 5 or more exactly when the
+    // (exactly computed) fraction is at least one half.
+    double whole = std::floor(m);
+    if (m - whole >= 0.5) whole += 1.0;
+    char buffer[24];
+    char* out = buffer;
+    if (whole != 0.0 && x < 0.0f) *out++ = '-';
+    out = writeUnsigned(out, static_cast<std::uint64_t>(whole));
+    long size = out - buffer;
+    if (size <= 8) {
+      std::string field(static_cast<unsigned long>(8 - size), ' ');
+      return field.append(buffer, out);
+    }
+    if (size <= 12) return '%' + std::string(buffer, out);
+  }
+  // Longer than twelve characters (10^12 and more, or a negative twelve-digit
+  // value): "%" and the exponent form of numberToText without its sign blank,
+  // so 2^40 is "%1.099512E+12" and -2.5E13 "%-2.5E+13".
+  std::string text = numberToText(x);
+  return '%' + (text[0] == ' ' ? text.substr(1) : text);
+}
+
+float readNumber(const std::string& t) {
+  std::string::size_type at = 0, size = t.size();
+  auto peek = [&]() -> char {
+    while (at < size && (t[at] == ' ' || t[at] == '\t' || t[at] == '\r' || t[at] == '\n')) ++at;
+    return at < size ? t[at] : '\0';
+  };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+
+  bool negative = false;
+  if (peek() == '+' || peek() == '-') negative = t[at++] == '-';
+
+  // The significant digits, without leading zeros, and how many of all the
+  // mantissa digits stand before the point: value = 0.digits x 10^pointShift.
+  std::string digits;
+  long long pointShift = 0;
+  bool anyDigit = false, seenPoint = false;
+  for (char c = peek(); isDigit(c) || (c == '.' && !seenPoint); c = peek()) {
+    ++at;
+    if (c == '.') {
+      seenPoint = true;
+      continue;
+    }
+    anyDigit = true;
+    if (digits.empty() && c == '0') {
+      if (seenPoint) --pointShift;
+      continue;
+    }
+    digits += c;
+    if (!seenPoint) ++pointShift;
+  }
+  if (!anyDigit) return 0.0f;
+
+  long long exponent = 0;
+  char marker = peek();
+  if (marker == 'E' || marker == 'e' || marker == 'D' || marker == 'd') {
+    ++at;
+    bool exponentNegative = false;
+    if (peek() == '+' || peek() == '-') exponentNegative = t[at++] == '-';
+    for (char c = peek(); isDigit(c); c = peek()) {
+      ++at;
+      if (exponent < 1000000000000LL) exponent = exponent * 10 + (c - '0');  // beyond: huge anyway
+    }
+    if (exponentNegative) exponent = -exponent;
+  }
+
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  if (digits.empty()) return 0.0f;
+  long long scale = pointShift + exponent;
+  float value;
+  if (scale > 40) {
+    value = FLT_MAX;  // at least 10^40
+  } else if (scale < -50) {
+    value = 0.0f;  // below 10^-50, far under the smallest float
+  } else {
+    // Digits past the 150th only matter as "something more": a sticky 1 keeps
+    // the rounding of strtof correct without handing it a huge text.
+    if (digits.size() > 150) {
+      digits.resize(150);
+      digits += '1';
+    }
+    std::string clean = "0." + digits + "e" + std::to_string(scale);
+    value = std::strtof(clean.c_str(), nullptr);
+    if (std::isinf(value)) value = FLT_MAX;
+  }
+  return negative ? -value : value;
+}

@@ -1,0 +1,125 @@
+#include "listing/conversion_pass.h"
+
+#include <string>
+
+#include "errors/errors.h"
+#include "foundation/console.h"
+#include "foundation/files.h"
+#include "foundation/numbers.h"
+#include "foundation/run_time_error.h"
+#include "foundation/text.h"
+#include "listing/listing_entry.h"
+
+namespace {
+
+bool isQuick(const RunSettings& run) { return run.quickMode == "YES"; }
+
+void showModeBanner(const RunSettings& run) {
+  bool quick = isQuick(run);
+  locate(13, 30);
+  setColour(run.colourDU);
+  printText("Lumov [ ");
+  setColour(run.colourHF);
+  printText(quick ? "QUICK" : "NORMAL");
+  setColour(run.colourDU);
+  printLine(" ] Mode");
+
+  locate(14, 30);
+  setColour(run.colourFG);
+  printLine(std::string(quick ? 20 : 21, '-'));
+
+  locate(15, quick ? 23 : 26);
+  setColour(run.colourWF);
+  printLine(quick ? "* Up_Dating ONLY Requested File(s) *" : "* Up_Dating - ALL - File(s) *");
+}
+
+// The trailing blanks wipe what is left of a longer name from the directory before.
+void showProgress(const RunSettings& run, const std::string& listingName) {
+  locate(18, 11);
+  setColour(run.colourHF);
+  printLine("Lumov Now Creating.... ");
+
+  locate(20, 15);
+  setColour(run.colourWF);
+  printText("Input File   = ");
+  setColour(run.colourDU);
+  printLine(run.currentInputFile + std::string(10, ' '));
+
+  locate(21, 15);
+  setColour(run.colourWF);
+  printText("Output File  = ");
+  setColour(run.colourDU);
+  printLine(listingName + std::string(9, ' '));
+}
+
+void showTotal(const RunSettings& run) {
+  locate(17, 11);
+  setColour(run.colourWF);
+  printText("Total K-bytes on System = ");
+  setColour(run.colourHF);
+  printText("[ ");
+  setColour(run.colourDU);
+  printText(printedNumber(roundDown(run.totalKBytes)));
+  setColour(run.colourHF);
+  printLine(" ]");
+}
+
+// A /Q entry is part of the listing's name; "\" or ":" would take it out of the
+// ProDoor directory.
+bool leavesProDoorDirectory(const std::string& listingNumber) {
+  return listingNumber.find_first_of("\\:") != std::string::npos;
+}
+
+void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
+  const std::string reportPrefix =
+      "NO Description Found For:  " + upperCase(run.currentDirectoryPath) + "\\";
+  std::string line;
+  ListingEntry entry;
+  while (!atEnd(input)) {
+    line = readLine(input);
+    if (!isEntryLine(line)) {
+      writePassThroughLine(listing, line);
+      continue;
+    }
+    parseEntry(line, run.noDescriptionText, entry);
+    run.totalKBytes += entry.sizeKBytes;
+    showTotal(run);
+    if (entry.reportMissing && run.errorLogOff == "FALSE") {
+      appendToErrorLog(run, reportPrefix + lowerCase(trimTrailing(entry.fileName)));
+    }
+    writeListingEntry(listing, entry);
+  }
+}
+
+}  // namespace
+
+void runConversionPass(RunSettings& run) {
+  showModeBanner(run);
+  float k = 1;
+  while (run.firstDirectory <= run.lastDirectory) {
+    bool quick = isQuick(run);
+    long position = roundToInteger(k);
+    run.currentDirectoryPath =
+        tableEntry(quick ? run.quickPaths : run.directoryTable, position);
+    run.currentInputFile = upperCase(run.currentDirectoryPath) + "\\files.bbs";
+    std::string listingNumber = quick ? tableEntry(run.quickDirectories, position)
+                                      : trimLeading(numberToText(run.firstDirectory));
+    std::string listingName = upperCase(run.proDoorPath) + "\\dir" + listingNumber;
+    showProgress(run, listingName);
+
+    // The input first: a directory without files.bbs leaves its old listing alone.
+    TextFile input = openForInput(run.currentInputFile);
+    if (quick && leavesProDoorDirectory(listingNumber)) {
+      raiseRunTimeError(64, "openForReplacement " + listingName);
+    }
+    // Written aside and put in place by closeFile; a failure before that leaves
+    // the old listing as it was.
+    TextFile listing = openForReplacement(listingName);
+    convertLines(run, input, listing);
+
+    k += 1;
+    run.firstDirectory += 1;
+    closeFile(input);
+    closeFile(listing);
+  }
+}

@@ -1,0 +1,421 @@
+#include "listing/conversion_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/console.h"
+#include "foundation/run_time_error.h"
+#include "platform/test_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string noDescription = "--} Lumov v4.4 Reports: - DESC Not Found -";
+
+std::string rowText(const Screen& s, int row) {
+  std::string text;
+  for (const Cell& cell : s.cells[row - 1]) text += static_cast<char>(cell.character);
+  return text;
+}
+
+// The text of a row from a column on, as many characters as expected holds.
+std::string shownAt(int row, int column, std::size_t length) {
+  return rowText(screen(), row).substr(static_cast<std::size_t>(column - 1), length);
+}
+
+int colourAt(int row, int column) { return screen().cells[row - 1][column - 1].colour; }
+
+// Every file below a directory, as relative paths.
+std::set<std::string> filesUnder(const std::string& root) {
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    names.insert(std::filesystem::relative(item.path(), root).string());
+  }
+  return names;
+}
+
+// Row 17 each time the total line has just been written (the cursor then
+// stands at the start of row 18, where nothing else leaves it).
+struct TotalWatchingHost : TestHost {
+  std::vector<std::string> totals;
+  void screenChanged(const Screen& s) override {
+    if (s.row == 18 && s.column == 1) totals.push_back(rowText(s, 17).substr(10, 34));
+  }
+};
+
+class ConversionPass : public testing::Test {
+ protected:
+  void SetUp() override { useHost(useTestHost()); }
+
+  void useHost(TestHost& newHost) {
+    host = &newHost;
+    host->environment["LUMOV_DRIVE_C"] = dir.path();
+    dir.makeDirectory("PD");
+    dir.makeDirectory("GT");
+    run.proDoorPath = "C:\\PD";
+    run.errorLogDir = "C:\\GT";
+    run.colourWF = 11;
+    run.colourDU = 14;
+    run.colourHF = 15;
+    run.colourFG = 9;
+    run.colourWR = 1;
+  }
+
+  // Directory n of the table at C:\FILES\<name> holding that files.bbs.
+  void addDirectory(long n, const std::string& name, const std::string& filesBbs) {
+    setTableEntry(run.directoryTable, n, "C:\\FILES\\" + name);
+    dir.write("FILES/" + name + "/files.bbs", filesBbs);
+  }
+
+  void normalRun(float lastDirectory) { run.lastDirectory = lastDirectory; }
+
+  void quickRun(const std::vector<std::pair<std::string, std::string>>& numbersAndPaths) {
+    run.quickMode = "YES";
+    long k = 0;
+    for (const auto& [number, path] : numbersAndPaths) {
+      ++k;
+      setTableEntry(run.quickDirectories, k, number);
+      setTableEntry(run.quickPaths, k, path);
+    }
+    run.lastDirectory = static_cast<float>(k);
+  }
+
+  // The run-time error number the pass ends with, 0 when it returns.
+  int failureOfPass() {
+    try {
+      runConversionPass(run);
+    } catch (const RunTimeError& failure) {
+      return failure.number;
+    }
+    return 0;
+  }
+
+  TempDir dir;
+  TestHost* host = nullptr;
+  RunSettings run;
+};
+
+TEST_F(ConversionPass, NormalRunOfThreeDirectories) {
+  // The table holds the first path in small letters: it is opened upper-cased.
+  setTableEntry(run.directoryTable, 1, "c:\\files\\comm");
+  dir.write("files/comm/files.bbs",
+            "Communication programs\r\n"
+            " -----\r\n"
+            "TELIX.ZIP    300 01-14-90*Telix, the terminal program\r\n"
+            "QMODEM.ZIP    12  1-02-90 \r\n"
+            "\r\n"
+            "BIGDESC.ZIP    2 12-31-89 A long description that goes on past the forty-five "
+            "column limit\r\n");
+  addDirectory(2, "GAMES", "CHESS.ZIP     40 02-01-90 Chess\r\n");
+  addDirectory(3, "NEW", "");
+  normalRun(3);
+
+  EXPECT_EQ(failureOfPass(), 0);
+
+  EXPECT_EQ(dir.read("PD/dir1"),
+            "Communication programs\r\n"
+            " -----\r\n"
+            "TELIX.ZIP    " "  307200" "  " "01-14-90" " *" "Telix  the terminal program\r\n"
+            "QMODEM.ZIP   " "   12288" "  " "01-02-90" "  " "--} Lumov v4.4 Reports: - DESC Not "
+            "Found -\r\n"
+            "\r\n"
+            "BIGDESC.ZIP  " "    2048" "  " "12-31-89" "  " "A long description that goes on past\r\n"
+            "                                " " the forty-five column limit\r\n");
+  EXPECT_EQ(dir.read("PD/dir2"), "CHESS.ZIP    " "   40960" "  " "02-01-90" "  " "Chess\r\n");
+  EXPECT_TRUE(dir.exists("PD/dir3"));
+  EXPECT_EQ(dir.read("PD/dir3"), "");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2", "dir3"}));
+
+  EXPECT_EQ(dir.read("GT/Lumov.Err"), "NO Description Found For:  C:\\FILES\\COMM\\qmodem.zip\r\n");
+  EXPECT_EQ(run.totalKBytes, 354);
+  EXPECT_EQ(run.firstDirectory, 4);
+  EXPECT_EQ(run.currentDirectoryPath, "C:\\FILES\\NEW");
+  EXPECT_EQ(run.currentInputFile, "C:\\FILES\\NEW\\files.bbs");
+}
+
+TEST_F(ConversionPass, BannerAndProgressRows) {
+  addDirectory(1, "COMM", "A.ZIP          1 01-14-90 Text\r\n");
+  normalRun(1);
+  ASSERT_EQ(failureOfPass(), 0);
+
+  EXPECT_EQ(shownAt(13, 30, 21), "Lumov [ NORMAL ] Mode");
+  EXPECT_EQ(colourAt(13, 30), 14);
+  EXPECT_EQ(colourAt(13, 38), 15);
+  EXPECT_EQ(colourAt(13, 44), 14);
+  EXPECT_EQ(shownAt(14, 29, 23), " " + std::string(21, '-') + " ");
+  EXPECT_EQ(colourAt(14, 50), 9);
+  EXPECT_EQ(shownAt(15, 25, 30), " * Up_Dating - ALL - File(s) *");
+  EXPECT_EQ(colourAt(15, 26), 11);
+
+  EXPECT_EQ(shownAt(17, 11, 34), "Total K-bytes on System = [  1  ] ");
+  EXPECT_EQ(colourAt(17, 11), 11);
+  EXPECT_EQ(colourAt(17, 37), 15);
+  EXPECT_EQ(colourAt(17, 40), 14);
+  EXPECT_EQ(colourAt(17, 43), 15);
+  EXPECT_EQ(shownAt(18, 11, 23), "Lumov Now Creating.... ");
+  EXPECT_EQ(colourAt(18, 11), 15);
+  EXPECT_EQ(shownAt(20, 15, 38), "Input File   = C:\\FILES\\COMM\\files.bbs");
+  EXPECT_EQ(colourAt(20, 15), 11);
+  EXPECT_EQ(colourAt(20, 30), 14);
+  EXPECT_EQ(colourAt(20, 62), 14);  // the last of the ten blanks
+  EXPECT_EQ(shownAt(21, 15, 25), "Output File  = C:\\PD\\dir1");
+  EXPECT_EQ(colourAt(21, 30), 14);
+  EXPECT_EQ(colourAt(21, 48), 14);  // the last of the nine blanks
+  EXPECT_EQ(screen().row, 18);  // after the total line of the one entry
+  EXPECT_EQ(screen().column, 1);
+}
+
+TEST_F(ConversionPass, ProgressBlanksWipeOnlyTenAndNineCharacters) {
+  addDirectory(1, "A_RATHER_LONG_NAME", "");
+  addDirectory(2, "B", "");
+  normalRun(2);
+  ASSERT_EQ(failureOfPass(), 0);
+
+  const std::string first = "C:\\FILES\\A_RATHER_LONG_NAME\\files.bbs" + std::string(10, ' ');
+  const std::string second = "C:\\FILES\\B\\files.bbs" + std::string(10, ' ');
+  std::string expected = second + first.substr(second.size());
+  EXPECT_EQ(shownAt(20, 30, expected.size()), expected);
+}
+
+TEST_F(ConversionPass, QuickModeInTheOrderGiven) {
+  dir.write("FILES/E/files.bbs", "E.ZIP          5 01-14-90 \r\n");
+  dir.write("FILES/B/files.bbs", "B.ZIP          2 01-14-90 \r\n");
+  quickRun({{"5", "C:\\FILES\\E"}, {"2", "C:\\FILES\\B"}});
+  ASSERT_EQ(failureOfPass(), 0);
+
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir2", "dir5"}));
+  EXPECT_EQ(dir.read("PD/dir5").substr(0, 13), "E.ZIP        ");
+  EXPECT_EQ(dir.read("PD/dir2").substr(0, 13), "B.ZIP        ");
+  EXPECT_EQ(dir.read("GT/Lumov.Err"),
+            "NO Description Found For:  C:\\FILES\\E\\e.zip\r\n"
+            "NO Description Found For:  C:\\FILES\\B\\b.zip\r\n");
+  EXPECT_EQ(run.firstDirectory, 3);
+
+  EXPECT_EQ(shownAt(13, 30, 20), "Lumov [ QUICK ] Mode");
+  EXPECT_EQ(shownAt(14, 29, 22), " " + std::string(20, '-') + " ");
+  EXPECT_EQ(shownAt(15, 22, 37), " * Up_Dating ONLY Requested File(s) *");
+  EXPECT_EQ(shownAt(21, 15, 25), "Output File  = C:\\PD\\dir2");
+}
+
+TEST_F(ConversionPass, QuickEntryAsTypedNamesTheListing) {
+  addDirectory(3, "THREE", "C.ZIP          1 01-14-90 Text\r\n");
+  quickRun({{"03", "C:\\FILES\\THREE"}});
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir03"}));
+}
+
+TEST_F(ConversionPass, TotalShownAfterEveryEntry) {
+  TotalWatchingHost watching;
+  setHost(watching);
+  resetConsole();
+  useHost(watching);
+  addDirectory(1, "UTIL",
+               "A.ZIP         10 01-14-90 Ten\r\n"
+               "Free line\r\n"
+               "B.ZIP          0 01-14-90 Counts as one\r\n"
+               "C.ZIP        2.5 01-14-90 Two and a half\r\n");
+  normalRun(1);
+  ASSERT_EQ(failureOfPass(), 0);
+
+  EXPECT_EQ(watching.totals, (std::vector<std::string>{
+                                 "Total K-bytes on System = [  10  ]",
+                                 "Total K-bytes on System = [  11  ]",
+                                 "Total K-bytes on System = [  13  ]",
+                             }));
+  EXPECT_EQ(run.totalKBytes, 13.5f);
+}
+
+TEST_F(ConversionPass, TotalRunsOverAllDirectories) {
+  run.totalKBytes = 100;  // the pass adds to what is there and never resets it
+  addDirectory(1, "A", "A.ZIP          3 01-14-90 Text\r\n");
+  addDirectory(2, "B", "B.ZIP          4 01-14-90 Text\r\n");
+  normalRun(2);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(run.totalKBytes, 107);
+  EXPECT_EQ(shownAt(17, 37, 9), "[  107  ]");
+}
+
+struct LogSwitchCase {
+  const char* errorLogOff;
+  bool logged;
+};
+
+TEST_F(ConversionPass, MissingDescriptionReportOnlyWhileLogIsOn) {
+  const LogSwitchCase cases[] = {{"FALSE", true}, {"TRUE", false}, {"false", false}, {"", false}};
+  for (const LogSwitchCase& c : cases) {
+    std::filesystem::remove(dir.at("GT/Lumov.Err"));
+    RunSettings fresh;
+    fresh.proDoorPath = run.proDoorPath;
+    fresh.errorLogDir = run.errorLogDir;
+    run = fresh;
+    run.errorLogOff = c.errorLogOff;
+    setTableEntry(run.directoryTable, 1, "c:\\files\\util");
+    dir.write("FILES/UTIL/files.bbs",
+              "WIDGET.ZIP     7 01-14-90  \r\n"
+              "NOTE.TXT       1 01-14-90 .hidden on purpose\r\n"
+              "KEPT.ZIP       1 01-14-90 Described\r\n");
+    normalRun(1);
+    ASSERT_EQ(failureOfPass(), 0) << c.errorLogOff;
+    if (c.logged) {
+      EXPECT_EQ(dir.read("GT/Lumov.Err"),
+                "NO Description Found For:  C:\\FILES\\UTIL\\widget.zip\r\n");
+    } else {
+      EXPECT_FALSE(dir.exists("GT/Lumov.Err")) << '"' << c.errorLogOff << '"';
+    }
+  }
+}
+
+TEST_F(ConversionPass, ReportIsAppendedToAnExistingLog) {
+  dir.write("GT/Lumov.Err", "Earlier message\r\n");
+  addDirectory(1, "UTIL", "WIDGET.ZIP     7 01-14-90 (none)\r\n");
+  normalRun(1);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(dir.read("GT/Lumov.Err"),
+            "Earlier message\r\nNO Description Found For:  C:\\FILES\\UTIL\\widget.zip\r\n");
+}
+
+TEST_F(ConversionPass, LogThatCannotBeOpenedEndsThePass) {
+  dir.write("PD/dir1", "old\r\n");
+  run.errorLogDir = "C:\\NOPE";
+  addDirectory(1, "UTIL", "WIDGET.ZIP     7 01-14-90 \r\n");
+  normalRun(1);
+  EXPECT_EQ(failureOfPass(), 76);
+  EXPECT_EQ(dir.read("PD/dir1"), "old\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
+}
+
+TEST_F(ConversionPass, MissingFilesBbsLeavesItsListingAndTheRestAlone) {
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  setTableEntry(run.directoryTable, 2, "C:\\FILES\\B");
+  dir.makeDirectory("FILES/B");
+  addDirectory(3, "C", "C.ZIP          1 01-14-90 Text\r\n");
+  dir.write("PD/dir2", "old two\r\n");
+  dir.write("PD/dir3", "old three\r\n");
+  normalRun(3);
+
+  EXPECT_EQ(failureOfPass(), 53);
+  EXPECT_EQ(dir.read("PD/dir1"), "A.ZIP            1024  01-14-90  Text\r\n");
+  EXPECT_EQ(dir.read("PD/dir2"), "old two\r\n");
+  EXPECT_EQ(dir.read("PD/dir3"), "old three\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2", "dir3"}));
+  EXPECT_EQ(shownAt(20, 30, 20), "C:\\FILES\\B\\files.bbs");
+  EXPECT_EQ(shownAt(21, 30, 10), "C:\\PD\\dir2");
+  EXPECT_EQ(run.currentInputFile, "C:\\FILES\\B\\files.bbs");
+  EXPECT_EQ(run.firstDirectory, 2);
+}
+
+TEST_F(ConversionPass, MissingDirectoryIsPathNotFound) {
+  setTableEntry(run.directoryTable, 1, "C:\\FILES\\GONE");
+  normalRun(1);
+  EXPECT_EQ(failureOfPass(), 76);
+  EXPECT_TRUE(filesUnder(dir.at("PD")).empty());
+}
+
+TEST_F(ConversionPass, MissingProDoorDirectoryAfterTheInputIsOpened) {
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  run.proDoorPath = "C:\\NOPE";
+  normalRun(1);
+  EXPECT_EQ(failureOfPass(), 76);
+  EXPECT_EQ(run.totalKBytes, 0);  // no line was converted
+}
+
+TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
+  std::string filesBbs;
+  for (int i = 0; i < 2000; ++i) filesBbs += "A.ZIP          1 01-14-90 Some description text\r\n";
+  addDirectory(1, "A", filesBbs);
+  dir.write("PD/dir1", "old listing\r\n");
+  normalRun(1);
+  host->writeBudget = 5000;
+
+  EXPECT_EQ(failureOfPass(), 61);
+  EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
+}
+
+TEST_F(ConversionPass, ReadOnlyListingFailsBeforeAnythingIsWritten) {
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  dir.write("PD/dir1", "old listing\r\n");
+  std::filesystem::permissions(dir.at("PD/dir1"), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::others_read);
+  normalRun(1);
+  EXPECT_EQ(failureOfPass(), 75);
+  EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
+}
+
+struct BadQuickEntryCase {
+  const char* entry;
+  bool filesBbsPresent;
+  const char* proDoorPath;
+  int failure;
+};
+
+TEST_F(ConversionPass, QuickEntryThatWouldLeaveTheProDoorDirectory) {
+  const BadQuickEntryCase cases[] = {
+      {"1\\..\\..\\GT\\lv.cnf", true, "C:\\PD", 64},
+      {"\\x", true, "C:\\PD", 64},
+      {"C:3", true, "C:\\PD", 64},
+      {"1:", true, "C:\\PD", 64},
+      {"1\\x", true, "C:\\NOPE", 64},  // the ProDoor directory is not looked at
+      {"1\\x", false, "C:\\PD", 53},   // the input is opened first
+  };
+  dir.write("PD/dir1", "old listing\r\n");
+  for (const BadQuickEntryCase& c : cases) {
+    std::filesystem::remove_all(dir.at("FILES"));
+    dir.makeDirectory("FILES/A");
+    if (c.filesBbsPresent) dir.write("FILES/A/files.bbs", "A.ZIP          1 01-14-90 Text\r\n");
+    std::set<std::string> before = filesUnder(dir.path());
+    run = RunSettings{};
+    run.proDoorPath = c.proDoorPath;
+    run.errorLogDir = "C:\\GT";
+    quickRun({{c.entry, "C:\\FILES\\A"}});
+
+    EXPECT_EQ(failureOfPass(), c.failure) << c.entry;
+    EXPECT_EQ(filesUnder(dir.path()), before) << c.entry;
+    EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
+  }
+}
+
+TEST_F(ConversionPass, NoDirectoriesShowsOnlyTheBanner) {
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  normalRun(0);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_TRUE(filesUnder(dir.at("PD")).empty());
+  EXPECT_EQ(shownAt(13, 30, 21), "Lumov [ NORMAL ] Mode");
+  EXPECT_EQ(shownAt(18, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(run.firstDirectory, 1);
+  EXPECT_EQ(run.totalKBytes, 0);
+}
+
+TEST_F(ConversionPass, FractionalLastDirectory) {
+  addDirectory(1, "A", "");
+  addDirectory(2, "B", "");
+  addDirectory(3, "C", "");
+  normalRun(2.5f);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2"}));
+  EXPECT_EQ(run.firstDirectory, 3);
+}
+
+TEST_F(ConversionPass, FiveHundredDirectoriesLikeThree) {
+  const long count = 500;
+  for (long n = 1; n <= count; ++n) {
+    std::string name = "F" + std::to_string(n) + ".ZIP";
+    name.resize(13, ' ');
+    addDirectory(n, "D" + std::to_string(n), name + "  1 01-14-90 Text\r\n");
+  }
+  normalRun(count);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(dir.read("PD/dir500"), "F500.ZIP     " "    1024" "  " "01-14-90" "  " "Text\r\n");
+  EXPECT_EQ(dir.read("PD/dir1"), "F1.ZIP       " "    1024" "  " "01-14-90" "  " "Text\r\n");
+  EXPECT_EQ(run.firstDirectory, 501);
+  EXPECT_EQ(shownAt(21, 15, 27), "Output File  = C:\\PD\\dir500");
+}
+
+}  // namespace

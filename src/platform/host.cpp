@@ -1,0 +1,21 @@
+#include "platform/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+Host* installedHost = nullptr;
+
+}  // namespace
+
+Host& host() {
+  if (installedHost == nullptr) {
+    // A programming fault: every entry point installs its host first.
+    std::fputs("lumov: no host installed\n", stderr);
+    std::abort();
+  }
+  return *installedHost;
+}
+
+void setHost(Host& newHost) { installedHost = &newHost; }

@@ -1,0 +1,49 @@
+// gtdir.bbs: the download directories, numbered by the lines that name one.
+#include "foundation/files.h"
+#include "foundation/numbers.h"
+#include "foundation/text.h"
+#include "run/configuration.h"
+
+namespace {
+
+// Digits, letters and "=" start a directory line; blanks, comments and the
+// characters after z never do.
+bool startsDirectoryLine(const std::string& line) {
+  if (line.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(line[0]);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '=';
+}
+
+// From the character before the first colon (the drive letter) to the next blank.
+std::string pathOfLine(const std::string& line, long colon) {
+  long start = colon > 1 ? colon - 1 : 1;
+  long blank = findText(colon, line, " ");
+  std::string path = blank == 0 ? midPart(line, start) : midPart(line, start, blank - start);
+  return trimLeading(path);
+}
+
+}  // namespace
+
+void readDirectoryTable(RunSettings& run) {
+  TextFile file = openForInput(run.gtPath + "\\gtdir.bbs");
+  long next = 1;
+  while (!atEnd(file)) {
+    std::string line = readLine(file);
+    if (!startsDirectoryLine(line)) continue;
+    long colon = findText(line, ":");
+    if (colon == 0) continue;
+    setTableEntry(run.directoryTable, next, pathOfLine(line, colon));
+    ++next;
+    run.gtDirCount += 1;
+  }
+  closeFile(file);
+}
+
+void selectQuickPaths(RunSettings& run) {
+  if (run.quickMode != "YES") return;
+  for (long i = 1; i <= run.quickCount; ++i) {
+    long n = roundToInteger(readNumber(tableEntry(run.quickDirectories, i)));
+    bool named = n >= 1 && n <= run.gtDirCount;
+    setTableEntry(run.quickPaths, i, named ? tableEntry(run.directoryTable, n) : std::string());
+  }
+}

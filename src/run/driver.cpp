@@ -1,0 +1,80 @@
+// The run, step by step; every failure ends in one of the two reports.
+#include "run/driver.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "errors/errors.h"
+#include "foundation/console.h"
+#include "foundation/files.h"
+#include "foundation/numbers.h"
+#include "listing/conversion_pass.h"
+#include "platform/host.h"
+#include "run/configuration.h"
+#include "run/run_settings.h"
+#include "screens/screens.h"
+
+namespace {
+
+RunOutcome stopWithCode(RunSettings& run, float code) {
+  run.errorCode = numberToText(code);
+  return reportErrorCode(run);
+}
+
+RunOutcome runSteps(RunSettings& run) {
+  clearScreen();  // in the console's start colour
+  run = RunSettings{};
+
+  run.gtPath = host().environmentValue("GTPATH");
+  if (run.gtPath.empty()) return stopWithCode(run, 247);
+  run.gtPath = dropFinalBackslash(run.gtPath);
+  run.errorLogDir = run.gtPath;
+
+  loadConfiguration(run);
+  if (!run.errorCode.empty()) return reportErrorCode(run);
+  if (run.proDoorMode == "NO") return stopWithCode(run, 249);
+
+  setColour(run.colourFG);
+  clearScreen();
+  showTitleScreen(run);
+  if (run.helpSwitch == "/H") {
+    showHelp(run);
+    return RunOutcome{};
+  }
+
+  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+  // Only once the configuration is accepted, so a configuration failure is
+  // appended to the log of earlier runs. Created first, so that the removal
+  // never meets a missing file.
+  if (run.keepErrorLog == "NO" && run.errorLogOff == "FALSE") {
+    TextFile log = openForOutput(errorLogName(run));
+    closeFile(log);
+    deleteFile(errorLogName(run));
+  }
+
+  showStatusPanel(run);
+  readDirectoryTable(run);
+  selectQuickPaths(run);
+  if (run.lastDirectory > run.gtDirCount) return stopWithCode(run, 252);
+
+  runConversionPass(run);
+  showCompletionScreen(run);
+  return RunOutcome{};
+}
+
+}  // namespace
+
+RunOutcome runProgram() {
+  // Outside the try block, so that the handler reports with the settings and
+  // colours the run had reached.
+  RunSettings run;
+  try {
+    return runSteps(run);
+  } catch (const RunTimeError& failure) {
+    return handleRunTimeError(run, failure);
+  } catch (const std::bad_alloc&) {
+    return handleRunTimeError(run, RunTimeError(14, "memory"));
+  } catch (const std::length_error&) {
+    return handleRunTimeError(run, RunTimeError(14, "memory"));
+  }
+}

@@ -1,0 +1,16 @@
+// The configuration in its fixed order: settings file, command line, colours.
+#include "foundation/files.h"
+#include "foundation/text.h"
+#include "platform/host.h"
+#include "run/configuration.h"
+
+void loadConfiguration(RunSettings& run) {
+  run.commandLine = trimBoth(commandLineForParsing(host().commandLineText()));
+  readSettingsFile(run);
+  // The /Q numbers are checked against ND, so a bad settings file leaves the
+  // command line unread.
+  if (run.errorCode.empty()) parseCommandLine(run);
+  // Read whatever failed before, so that the report is drawn in these colours.
+  readColourFile(run);
+  closeAll();
+}

@@ -1,0 +1,25 @@
+#include "run/run_settings.h"
+
+namespace {
+
+const std::string emptyEntry;
+
+}  // namespace
+
+const std::string& tableEntry(const TextTable& table, long n) {
+  if (n < 1 || static_cast<unsigned long>(n) > table.entries.size()) return emptyEntry;
+  return table.entries[static_cast<unsigned long>(n - 1)];
+}
+
+void setTableEntry(TextTable& table, long n, std::string text) {
+  if (n < 1) return;  // tables start at entry 1
+  if (static_cast<unsigned long>(n) > table.entries.size())
+    table.entries.resize(static_cast<unsigned long>(n));
+  table.entries[static_cast<unsigned long>(n - 1)] = std::move(text);
+}
+
+std::string dropFinalBackslash(const std::string& directory) {
+  if (!directory.empty() && directory.back() == '\\')
+    return directory.substr(0, directory.size() - 1);
+  return directory;
+}
