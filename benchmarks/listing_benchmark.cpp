@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "foundation/console.h"
@@ -117,8 +116,8 @@ Generated generateFilesBbs(const std::string& path, long entries) {
         g.listingLines += 2;
         break;
       default:
-        std::snprintf(line, sizeof line, "F%07ld.ZIP %3d %sShort description %ld\r\n",
-                      n % 10000000, size, date, n);
+        std::snprintf(line, sizeof line, "F%07ld.ZIP %3d %sShort description %ld\r\n", n % 10000000,
+                      size, date, n);
         g.listingLines += 1;
         break;
     }
@@ -153,12 +152,17 @@ long peakKilobytes() {
 }
 
 long countLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  static char buffer[1 << 16];
   long lines = 0;
   char previous = 0;
-  for (char c; in.get(c); previous = c) {
-    if (c == '\n' && previous == '\r') ++lines;
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    for (std::size_t i = 0; i < got; previous = buffer[i++]) {
+      if (buffer[i] == '\n' && previous == '\r') ++lines;
+    }
   }
+  std::fclose(in);
   return lines;
 }
 
@@ -217,8 +221,9 @@ int main(int argc, char** argv) {
 
   std::printf("entries                 %ld (%ld input lines, %ld bytes)\n", entries,
               generated.lines, inputBytes);
-  std::printf("listing                 %ld lines, %ld bytes (%s)\n", outputLines, outputBytes,
-              outputLines == generated.listingLines ? "line count as expected" : "LINE COUNT WRONG");
+  std::printf(
+      "listing                 %ld lines, %ld bytes (%s)\n", outputLines, outputBytes,
+      outputLines == generated.listingLines ? "line count as expected" : "LINE COUNT WRONG");
   std::printf("total kilobytes         %.1f (generated %.1f, single precision)\n",
               static_cast<double>(run.totalKBytes), generated.kilobytes);
   std::printf("error log reports       %s\n", logReports ? "on" : "off");

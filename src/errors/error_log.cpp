@@ -1,7 +1,9 @@
 #include "errors/errors.h"
 #include "foundation/files.h"
 
-std::string errorLogName(const RunSettings& run) { return run.errorLogDir + "\\Lumov.Err"; }
+std::string errorLogName(const RunSettings& run) {
+  return run.errorLogDir + "\\Lumov.Err";
+}
 
 // Opened and closed for every line, so that everything logged before a later
 // failure is already in the file.

@@ -63,7 +63,9 @@ OpenFile& openState(TextFile& file, const char* operation) {
   return *file.state();
 }
 
-bool isWriting(const OpenFile& file) { return file.mode != FileMode::input; }
+bool isWriting(const OpenFile& file) {
+  return file.mode != FileMode::input;
+}
 
 void writeOut(OpenFile& file, const char* data, long size) {
   try {
@@ -152,7 +154,9 @@ bool fill(OpenFile& file) {
   return file.filled > 0;
 }
 
-bool hasMore(OpenFile& file) { return file.next < file.filled || fill(file); }
+bool hasMore(OpenFile& file) {
+  return file.next < file.filled || fill(file);
+}
 
 void appendWithoutNuls(std::string& line, const char* from, const char* to) {
   while (from != to) {
@@ -273,7 +277,9 @@ TextFile::~TextFile() {
   if (isOpen()) closeQuietly(*state_);
 }
 
-bool TextFile::isOpen() const { return state_ != nullptr && state_->open; }
+bool TextFile::isOpen() const {
+  return state_ != nullptr && state_->open;
+}
 
 TextFile openForInput(const std::string& name) {
   try {
@@ -348,7 +354,9 @@ void writeText(TextFile& file, const std::string& text) {
   writeTo(file, "writeText", text, false);
 }
 
-void writeLine(TextFile& file, const std::string& text) { writeTo(file, "writeLine", text, true); }
+void writeLine(TextFile& file, const std::string& text) {
+  writeTo(file, "writeLine", text, true);
+}
 
 void closeFile(TextFile& file) {
   TextFile closing = std::move(file);

@@ -12,7 +12,9 @@
 
 namespace {
 
-bool isQuick(const RunSettings& run) { return run.quickMode == "YES"; }
+bool isQuick(const RunSettings& run) {
+  return run.quickMode == "YES";
+}
 
 void showModeBanner(const RunSettings& run) {
   bool quick = isQuick(run);
@@ -52,10 +54,13 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
   printLine(listingName + std::string(9, ' '));
 }
 
+// Shown after every entry: the label is made once, not for each of them.
+const std::string totalLabel = "Total K-bytes on System = ";
+
 void showTotal(const RunSettings& run) {
   locate(17, 11);
   setColour(run.colourWF);
-  printText("Total K-bytes on System = ");
+  printText(totalLabel);
   setColour(run.colourHF);
   printText("[ ");
   setColour(run.colourDU);
@@ -99,15 +104,14 @@ void runConversionPass(RunSettings& run) {
   while (run.firstDirectory <= run.lastDirectory) {
     bool quick = isQuick(run);
     long position = roundToInteger(k);
-    run.currentDirectoryPath =
-        tableEntry(quick ? run.quickPaths : run.directoryTable, position);
+    run.currentDirectoryPath = tableEntry(quick ? run.quickPaths : run.directoryTable, position);
     run.currentInputFile = upperCase(run.currentDirectoryPath) + "\\files.bbs";
     std::string listingNumber = quick ? tableEntry(run.quickDirectories, position)
                                       : trimLeading(numberToText(run.firstDirectory));
     std::string listingName = upperCase(run.proDoorPath) + "\\dir" + listingNumber;
     showProgress(run, listingName);
 
-    // The input first: a directory without files.bbs leaves its old listing alone.
+    // The input first: when both fail, the missing files.bbs is what is reported.
     TextFile input = openForInput(run.currentInputFile);
     if (quick && leavesProDoorDirectory(listingNumber)) {
       raiseRunTimeError(64, "openForReplacement " + listingName);

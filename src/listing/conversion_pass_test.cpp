@@ -10,24 +10,21 @@
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
 #include "platform/test_host.h"
+#include "support/recording_host.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 const std::string noDescription = "--} Lumov v4.4 Reports: - DESC Not Found -";
 
-std::string rowText(const Screen& s, int row) {
-  std::string text;
-  for (const Cell& cell : s.cells[row - 1]) text += static_cast<char>(cell.character);
-  return text;
-}
-
 // The text of a row from a column on, as many characters as expected holds.
 std::string shownAt(int row, int column, std::size_t length) {
-  return rowText(screen(), row).substr(static_cast<std::size_t>(column - 1), length);
+  return cellsText(screen(), row, column, static_cast<int>(length));
 }
 
-int colourAt(int row, int column) { return screen().cells[row - 1][column - 1].colour; }
+int colourAt(int row, int column) {
+  return screen().cells[row - 1][column - 1].colour;
+}
 
 // Every file below a directory, as relative paths.
 std::set<std::string> filesUnder(const std::string& root) {
@@ -102,7 +99,7 @@ class ConversionPass : public testing::Test {
 TEST_F(ConversionPass, NormalRunOfThreeDirectories) {
   // The table holds the first path in small letters: it is opened upper-cased.
   setTableEntry(run.directoryTable, 1, "c:\\files\\comm");
-  dir.write("files/comm/files.bbs",
+  dir.write("FILES/comm/files.bbs",
             "Communication programs\r\n"
             " -----\r\n"
             "TELIX.ZIP    300 01-14-90*Telix, the terminal program\r\n"
@@ -119,13 +116,35 @@ TEST_F(ConversionPass, NormalRunOfThreeDirectories) {
   EXPECT_EQ(dir.read("PD/dir1"),
             "Communication programs\r\n"
             " -----\r\n"
-            "TELIX.ZIP    " "  307200" "  " "01-14-90" " *" "Telix  the terminal program\r\n"
-            "QMODEM.ZIP   " "   12288" "  " "01-02-90" "  " "--} Lumov v4.4 Reports: - DESC Not "
+            "TELIX.ZIP    "
+            "  307200"
+            "  "
+            "01-14-90"
+            " *"
+            "Telix  the terminal program\r\n"
+            "QMODEM.ZIP   "
+            "   12288"
+            "  "
+            "01-02-90"
+            "  "
+            "--} Lumov v4.4 Reports: - DESC Not "
             "Found -\r\n"
             "\r\n"
-            "BIGDESC.ZIP  " "    2048" "  " "12-31-89" "  " "A long description that goes on past\r\n"
-            "                                " " the forty-five column limit\r\n");
-  EXPECT_EQ(dir.read("PD/dir2"), "CHESS.ZIP    " "   40960" "  " "02-01-90" "  " "Chess\r\n");
+            "BIGDESC.ZIP  "
+            "    2048"
+            "  "
+            "12-31-89"
+            "  "
+            "A long description that goes on past\r\n"
+            "                                "
+            " the forty-five column limit\r\n");
+  EXPECT_EQ(dir.read("PD/dir2"),
+            "CHESS.ZIP    "
+            "   40960"
+            "  "
+            "02-01-90"
+            "  "
+            "Chess\r\n");
   EXPECT_TRUE(dir.exists("PD/dir3"));
   EXPECT_EQ(dir.read("PD/dir3"), "");
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2", "dir3"}));
@@ -165,7 +184,7 @@ TEST_F(ConversionPass, BannerAndProgressRows) {
   EXPECT_EQ(shownAt(21, 15, 25), "Output File  = C:\\PD\\dir1");
   EXPECT_EQ(colourAt(21, 30), 14);
   EXPECT_EQ(colourAt(21, 48), 14);  // the last of the nine blanks
-  EXPECT_EQ(screen().row, 18);  // after the total line of the one entry
+  EXPECT_EQ(screen().row, 18);      // after the total line of the one entry
   EXPECT_EQ(screen().column, 1);
 }
 
@@ -323,29 +342,58 @@ TEST_F(ConversionPass, MissingProDoorDirectoryAfterTheInputIsOpened) {
   EXPECT_EQ(run.totalKBytes, 0);  // no line was converted
 }
 
-TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
-  std::string filesBbs;
-  for (int i = 0; i < 2000; ++i) filesBbs += "A.ZIP          1 01-14-90 Some description text\r\n";
-  addDirectory(1, "A", filesBbs);
-  dir.write("PD/dir1", "old listing\r\n");
+TEST_F(ConversionPass, InputIsOpenedBeforeTheListing) {
+  setTableEntry(run.directoryTable, 1, "C:\\FILES\\A");
+  dir.makeDirectory("FILES/A");
+  run.proDoorPath = "C:\\NOPE";
   normalRun(1);
-  host->writeBudget = 5000;
-
-  EXPECT_EQ(failureOfPass(), 61);
-  EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
-  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
+  EXPECT_EQ(failureOfPass(), 53);
 }
 
-TEST_F(ConversionPass, ReadOnlyListingFailsBeforeAnythingIsWritten) {
+struct WriteFailureCase {
+  const char* what;
+  int entries;
+  long writeBudget;
+};
+
+TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
+  const WriteFailureCase cases[] = {
+      {"while converting", 2000, 5000},
+      {"in the last write, at closing", 3, 10},
+  };
+  for (const WriteFailureCase& c : cases) {
+    std::string filesBbs;
+    for (int i = 0; i < c.entries; ++i) {
+      filesBbs += "A.ZIP          1 01-14-90 Some description text\r\n";
+    }
+    addDirectory(1, "A", filesBbs);
+    dir.write("PD/dir1", "old listing\r\n");
+    run.firstDirectory = 1;
+    normalRun(1);
+    host->writeBudget = c.writeBudget;
+
+    EXPECT_EQ(failureOfPass(), 61) << c.what;
+    EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n") << c.what;
+    EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"})) << c.what;
+  }
+}
+
+TEST_F(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) {
   addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  normalRun(1);
+
   dir.write("PD/dir1", "old listing\r\n");
   std::filesystem::permissions(dir.at("PD/dir1"), std::filesystem::perms::owner_read |
                                                       std::filesystem::perms::group_read |
                                                       std::filesystem::perms::others_read);
-  normalRun(1);
-  EXPECT_EQ(failureOfPass(), 75);
+  EXPECT_EQ(failureOfPass(), 75) << "read-only";
   EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
+
+  std::filesystem::remove(dir.at("PD/dir1"));
+  dir.makeDirectory("PD/dir1/inside");
+  EXPECT_EQ(failureOfPass(), 75) << "a directory";
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir1/inside"}));
 }
 
 struct BadQuickEntryCase {
@@ -412,8 +460,20 @@ TEST_F(ConversionPass, FiveHundredDirectoriesLikeThree) {
   normalRun(count);
   ASSERT_EQ(failureOfPass(), 0);
   EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
-  EXPECT_EQ(dir.read("PD/dir500"), "F500.ZIP     " "    1024" "  " "01-14-90" "  " "Text\r\n");
-  EXPECT_EQ(dir.read("PD/dir1"), "F1.ZIP       " "    1024" "  " "01-14-90" "  " "Text\r\n");
+  EXPECT_EQ(dir.read("PD/dir500"),
+            "F500.ZIP     "
+            "    1024"
+            "  "
+            "01-14-90"
+            "  "
+            "Text\r\n");
+  EXPECT_EQ(dir.read("PD/dir1"),
+            "F1.ZIP       "
+            "    1024"
+            "  "
+            "01-14-90"
+            "  "
+            "Text\r\n");
   EXPECT_EQ(run.firstDirectory, 501);
   EXPECT_EQ(shownAt(21, 15, 27), "Output File  = C:\\PD\\dir500");
 }

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -162,8 +162,8 @@ TEST_F(WholeFiles, LinesOfSeveralMegabytes) {
   ASSERT_EQ(convert("A.ZIP          1 01-14-90 " + huge + "\r\n " + huge + " \r\n"), 0);
   const std::string listing = dir.read("PD/dir1");
   const std::string head = "A.ZIP            1024  01-14-90  ";
-  EXPECT_EQ(listing, head + huge.substr(0, 45) + "\r\n" + std::string(33, ' ') +
-                         huge.substr(45) + "\r\n " + huge + " \r\n");
+  EXPECT_EQ(listing, head + huge.substr(0, 45) + "\r\n" + std::string(33, ' ') + huge.substr(45) +
+                         "\r\n " + huge + " \r\n");
 }
 
 TEST_F(WholeFiles, FilesBbsThatIsADirectory) {

@@ -6,8 +6,8 @@ namespace {
 // Fixed columns of an entry line, as 0-based offsets.
 constexpr std::string::size_type nameColumns = 13;
 constexpr std::string::size_type sizeStart = 13, sizeColumns = 4;  // columns 14-17
-constexpr std::string::size_type dateStart = 17, dateColumns = 9;   // 18-26, mark last
-constexpr std::string::size_type descriptionStart = 26;             // 27 onwards
+constexpr std::string::size_type dateStart = 17, dateColumns = 9;  // 18-26, mark last
+constexpr std::string::size_type descriptionStart = 26;            // 27 onwards
 
 // The characters of line from offset start, at most count of them; none past the end.
 void cut(const std::string& line, std::string::size_type start, std::string::size_type count,

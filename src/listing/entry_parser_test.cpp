@@ -58,7 +58,7 @@ struct SizeCase {
 
 TEST(ParseEntry, SizeNeverBelowOneKilobyte) {
   const SizeCase cases[] = {
-      {"  0 ", 1}, {"    ", 1}, {" ab ", 1}, {" -5 ", 1}, {".5  ", 1},   {"1.5 ", 1.5f},
+      {"  0 ", 1},  {"    ", 1},  {" ab ", 1},  {" -5 ", 1},   {".5  ", 1},    {"1.5 ", 1.5f},
       {" 12 ", 12}, {"12K ", 12}, {"1 2 ", 12}, {"999 ", 999}, {"1E3 ", 1000},
   };
   for (const SizeCase& c : cases) {
@@ -119,15 +119,13 @@ TEST(ParseEntry, ReplacementTable) {
       {"commas only", ",,,", "   ", false, false},
   };
   for (const DescriptionCase& c : cases) {
-    ListingEntry e =
-        parseEntry(entryLine("A.ZIP", " 12 ", "01-14-90 ", c.description), custom);
+    ListingEntry e = parseEntry(entryLine("A.ZIP", " 12 ", "01-14-90 ", c.description), custom);
     EXPECT_EQ(e.description, c.result) << c.what;
     EXPECT_EQ(e.descriptionReplaced, c.replaced) << c.what;
     EXPECT_EQ(e.reportMissing, c.reported) << c.what;
   }
 
-  ListingEntry withCommas =
-      parseEntry(entryLine("A.ZIP", " 12 ", "01-14-90 ", ""), "None, sorry");
+  ListingEntry withCommas = parseEntry(entryLine("A.ZIP", " 12 ", "01-14-90 ", ""), "None, sorry");
   EXPECT_EQ(withCommas.description, "None, sorry");
 }
 

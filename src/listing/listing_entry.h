@@ -19,8 +19,7 @@ bool isEntryLine(const std::string& line);
 ListingEntry parseEntry(const std::string& line, const std::string& noDescriptionText);
 // The same into an entry whose texts are reused, so a long pass does not
 // allocate for every line.
-void parseEntry(const std::string& line, const std::string& noDescriptionText,
-                ListingEntry& entry);
+void parseEntry(const std::string& line, const std::string& noDescriptionText, ListingEntry& entry);
 
 void writePassThroughLine(TextFile& listing, const std::string& line);
 void writeListingEntry(TextFile& listing, const ListingEntry& entry);

@@ -11,7 +11,9 @@ constexpr std::string::size_type indent = 32;          // continuation blanks be
 
 }  // namespace
 
-void writePassThroughLine(TextFile& listing, const std::string& line) { writeLine(listing, line); }
+void writePassThroughLine(TextFile& listing, const std::string& line) {
+  writeLine(listing, line);
+}
 
 long splitDescription(const std::string& description) {
   // The last blank among characters 1 to 39: a blank at 40 or later never breaks.

@@ -29,9 +29,16 @@ ListingEntry entryWith(const std::string& description, bool replaced = false) {
 }
 
 // Columns 1 to 33 of the entry above.
-const std::string head = "FOO.ZIP      " "    1024" "  " "01-14-90" "  ";
+const std::string head =
+    "FOO.ZIP      "
+    "    1024"
+    "  "
+    "01-14-90"
+    "  ";
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 class ListingWriter : public testing::Test {
  protected:

@@ -18,4 +18,6 @@ Host& host() {
   return *installedHost;
 }
 
-void setHost(Host& newHost) { installedHost = &newHost; }
+void setHost(Host& newHost) {
+  installedHost = &newHost;
+}

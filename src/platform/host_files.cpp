@@ -14,7 +14,9 @@
 
 namespace {
 
-[[noreturn]] void fail(int number) { raiseRunTimeError(number, ""); }
+[[noreturn]] void fail(int number) {
+  raiseRunTimeError(number, "");
+}
 
 // A fault of a descriptor that is already open: reading, writing, sizing, closing.
 int runTimeErrorForFault(int error) {
@@ -39,9 +41,13 @@ int runTimeErrorForFault(int error) {
   }
 }
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalIgnoringCase(const char* entry, const std::string& component) {
   size_t i = 0;
@@ -108,17 +114,24 @@ bool isDirectory(const std::string& path) {
 
 // Permission bits that grant nobody write access mark a file read-only, for
 // root as for anyone else.
-bool grantsNoWrite(const struct stat& info) { return (info.st_mode & 0222) == 0; }
-bool grantsNoRead(const struct stat& info) { return (info.st_mode & 0444) == 0; }
+bool grantsNoWrite(const struct stat& info) {
+  return (info.st_mode & 0222) == 0;
+}
+bool grantsNoRead(const struct stat& info) {
+  return (info.st_mode & 0444) == 0;
+}
 
-// A file must be created in the directory of path: one without write bits refuses.
-void checkCreatable(const std::string& path) {
+// A file is created or removed in the directory of path: one without write bits
+// refuses, for root too.
+void checkDirectoryWritable(const std::string& path) {
   struct stat info;
   if (stat(parentOf(path).c_str(), &info) == 0 && grantsNoWrite(info)) fail(75);
 }
 
 // A missing file is 53 when its directory exists, else 76.
-int missingFileError(const std::string& path) { return isDirectory(parentOf(path)) ? 53 : 76; }
+int missingFileError(const std::string& path) {
+  return isDirectory(parentOf(path)) ? 53 : 76;
+}
 
 int openRetrying(const std::string& path, int flags) {
   int descriptor;
@@ -231,7 +244,7 @@ HostOpened posixOpenFile(Host& host, const std::string& name, HostAccess access)
     if (access != HostAccess::write && grantsNoRead(info)) fail(75);
     if (access != HostAccess::read && grantsNoWrite(info)) fail(75);
   } else if (errno == ENOENT && access != HostAccess::read) {
-    checkCreatable(path);
+    checkDirectoryWritable(path);
   }
 
   int flags = O_RDONLY;
@@ -296,16 +309,14 @@ void posixRemoveFile(Host& host, const std::string& name) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) {
     const int error = errno;
-    fail(error == ENOENT ? missingFileError(path)
-                         : runTimeErrorForErrno(error, HostAccess::read));
+    fail(error == ENOENT ? missingFileError(path) : runTimeErrorForErrno(error, HostAccess::read));
   }
   if (S_ISDIR(info.st_mode)) fail(75);
   if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
-  checkCreatable(path);  // removing, like creating, changes the directory
+  checkDirectoryWritable(path);
   if (unlink(path.c_str()) != 0) {
     const int error = errno;
-    fail(error == ENOENT ? missingFileError(path)
-                         : runTimeErrorForErrno(error, HostAccess::read));
+    fail(error == ENOENT ? missingFileError(path) : runTimeErrorForErrno(error, HostAccess::read));
   }
 }
 

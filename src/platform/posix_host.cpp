@@ -205,7 +205,7 @@ void blockExitSignals(int how) {
   sigprocmask(how, &mask, nullptr);
 }
 
-// The terminal as it was, for the paths that do not pass through finish.
+// Keyboard modes as they were, attributes reset, the cursor below the screen.
 void releaseTerminal(TerminalState& t) {
   if (exitState.rawKeyboard) tcsetattr(STDIN_FILENO, TCSANOW, &exitState.savedTermios);
   exitState.rawKeyboard = false;
@@ -249,7 +249,8 @@ void PosixHost::start() {
   exitState.drawing = t.drawing;
   exitState.logDescriptor = t.logDescriptor;
   fillGlyphTable(exitState.glyphs);
-  std::string release = terminalReleaseBytes();
+  // CAN first: a signal may cut a control sequence short.
+  std::string release = "\x18" + terminalReleaseBytes();
   exitState.releaseLength = release.copy(exitState.release, sizeof exitState.release);
 
   if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &exitState.savedTermios) == 0) {

@@ -9,9 +9,13 @@ std::string TestHost::environmentValue(const std::string& name) {
   return found == environment.end() ? "" : found->second;
 }
 
-std::string TestHost::commandLineText() { return commandLine; }
+std::string TestHost::commandLineText() {
+  return commandLine;
+}
 
-ClockReading TestHost::clockReading() { return clock; }
+ClockReading TestHost::clockReading() {
+  return clock;
+}
 
 HostOpened TestHost::openFile(const std::string& name, HostAccess access) {
   return posixOpenFile(*this, name, access);
@@ -28,17 +32,25 @@ void TestHost::writeFile(int descriptor, const char* data, long size) {
   if (writeBudget >= 0) writeBudget -= size;
 }
 
-long TestHost::fileLength(int descriptor) { return posixFileLength(descriptor); }
+long TestHost::fileLength(int descriptor) {
+  return posixFileLength(descriptor);
+}
 
 void TestHost::setFileLength(int descriptor, long length) {
   posixSetFileLength(descriptor, length);
 }
 
-void TestHost::seekFile(int descriptor, long position) { posixSeekFile(descriptor, position); }
+void TestHost::seekFile(int descriptor, long position) {
+  posixSeekFile(descriptor, position);
+}
 
-void TestHost::closeFile(int descriptor) { posixCloseFile(descriptor); }
+void TestHost::closeFile(int descriptor) {
+  posixCloseFile(descriptor);
+}
 
-void TestHost::removeFile(const std::string& name) { posixRemoveFile(*this, name); }
+void TestHost::removeFile(const std::string& name) {
+  posixRemoveFile(*this, name);
+}
 
 HostReplacement TestHost::beginReplacement(const std::string& name) {
   return posixBeginReplacement(*this, name);
@@ -54,7 +66,9 @@ void TestHost::abandonReplacement(const HostReplacement& replacement) noexcept {
 
 void TestHost::screenChanged(const Screen&) {}
 
-void TestHost::screenEvent(const Screen&, const char* event) { events.push_back(event); }
+void TestHost::screenEvent(const Screen&, const char* event) {
+  events.push_back(event);
+}
 
 std::string TestHost::readKeystroke(bool) {
   if (keys.empty()) return "";
@@ -63,7 +77,9 @@ std::string TestHost::readKeystroke(bool) {
   return key;
 }
 
-void TestHost::soundBell() { events.push_back("beep"); }
+void TestHost::soundBell() {
+  events.push_back("beep");
+}
 
 TestHost& useTestHost() {
   static TestHost testHost;

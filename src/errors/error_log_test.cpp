@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors/errors.h"
+#include "platform/test_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct NameCase {
+  const char* errorLogDir;
+  const char* name;
+};
+
+TEST(ErrorLogName, InTheErrorLogDirectory) {
+  const NameCase cases[] = {
+      {"C:\\GT", "C:\\GT\\Lumov.Err"},
+      {"", "\\Lumov.Err"},  // before the directory is known: the root
+      {"C:", "C:\\Lumov.Err"},
+  };
+  for (const NameCase& c : cases) {
+    RunSettings run;
+    run.errorLogDir = c.errorLogDir;
+    EXPECT_EQ(errorLogName(run), c.name);
+  }
+}
+
+class ErrorLog : public testing::Test {
+ protected:
+  void SetUp() override {
+    TestHost& host = useTestHost();
+    host.environment["LUMOV_DRIVE_C"] = dir.path();
+    dir.makeDirectory("gt");
+    run.errorLogDir = "C:\\GT";
+  }
+
+  TempDir dir;
+  RunSettings run;
+};
+
+TEST_F(ErrorLog, EachLineIsAddedAtTheEnd) {
+  appendToErrorLog(run, "First");
+  EXPECT_EQ(dir.read("gt/Lumov.Err"), "First\r\n");
+  appendToErrorLog(run, "NO Description Found For:  C:\\GT\\FILES\\demo.zip");
+  EXPECT_EQ(dir.read("gt/Lumov.Err"),
+            "First\r\nNO Description Found For:  C:\\GT\\FILES\\demo.zip\r\n");
+}
+
+TEST_F(ErrorLog, ExistingLogFoundWhateverItsLetterCase) {
+  dir.write("gt/LUMOV.ERR", "Earlier\r\n\x1A");
+  appendToErrorLog(run, "Later");
+  EXPECT_EQ(dir.read("gt/LUMOV.ERR"), "Earlier\r\nLater\r\n");
+  EXPECT_FALSE(dir.exists("gt/Lumov.Err"));
+}
+
+TEST_F(ErrorLog, MissingDirectoryIsPathNotFound) {
+  run.errorLogDir = "C:\\NOPE";
+  try {
+    appendToErrorLog(run, "Lost");
+    FAIL() << "appended to a missing directory";
+  } catch (const RunTimeError& failure) {
+    EXPECT_EQ(failure.number, 76);
+  }
+}
+
+}  // namespace

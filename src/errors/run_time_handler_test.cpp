@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "errors/errors.h"
+#include "foundation/console.h"
+#include "foundation/run_time_error.h"
+#include "foundation/text.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct HandlerTest : testing::Test {
+  TempDir drive;
+  RecordingHost& host = useRecordingHost();
+  RunSettings run;
+
+  HandlerTest() {
+    host.environment["LUMOV_DRIVE_C"] = drive.path();
+    drive.makeDirectory("GT");
+    run.gtPath = "C:\\GT";
+    run.errorLogDir = "C:\\GT";
+    run.colourWR = 1;
+    run.colourDU = 2;
+    run.colourFG = 3;
+    run.colourHF = 4;
+    run.colourWF = 5;
+  }
+};
+
+std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+TEST_F(HandlerTest, OwnRowIsReportedWithoutBell) {
+  RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput C:\\GT\\lv.cnf"));
+  EXPECT_EQ(outcome.exitStatus, 53);
+  EXPECT_EQ(outcome.failureLine, "File NOT Found !...........[Dos Error= 53]");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "clear"}));
+  EXPECT_EQ(drive.read("GT/Lumov.Err"), outcome.failureLine + "\r\n");
+}
+
+// No row of its own: banner and message, then the fatal report; nothing
+// logged, no log line, no closing line, no clearing, no help.
+TEST_F(HandlerTest, GeneralMessageEndsWithFatalReport) {
+  run.helpMode = "YES";
+  host.keys = "abc";
+  RunOutcome outcome = handleRunTimeError(run, RunTimeError(5, "setColour"));
+  EXPECT_EQ(outcome.exitStatus, 5);
+  EXPECT_EQ(outcome.failureLine, "Unknown Error !...........[Dos Error= 5]");
+  EXPECT_EQ(host.events, (std::vector<std::string>{"clear"}));
+  EXPECT_EQ(host.keys, "abc");
+  EXPECT_FALSE(drive.exists("GT/Lumov.Err"));
+  const Screen& s = screen();
+  EXPECT_EQ(cellsText(s, 4, 23, 7), "ERROR !");
+  EXPECT_EQ(rowText(s, 12), padded("     " + outcome.failureLine));
+  EXPECT_EQ(rowText(s, 13), padded("Lumov stopped: run-time error 5 in setColour"));
+  for (int row = 14; row <= 24; ++row) EXPECT_EQ(rowText(s, row), std::string(80, ' '));
+  EXPECT_EQ(rowText(s, 7), std::string(80, ' '));
+}
+
+// A failure inside the handler's own report ends the run at once.
+TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
+  const struct {
+    const char* name;
+    std::string errorLogDir;
+    float colourWR, colourWF;
+    std::string helpMode;
+    int number;
+    std::string keysLeft;  // of "abc"
+    bool logged;
+    int shownRow;  // what the failure left on the screen above the report
+    std::string shown;
+  } cases[] = {
+      {"log directory missing", "C:\\NOPE", 1, 5, "", 76, "abc", false, 12,
+       "     File NOT Found !...........[Dos Error= 53]"},
+      {"banner colour", "C:\\GT", 40, 5, "", 5, "abc", false, 10, "before the failure"},
+      {"help page colour", "C:\\GT", 1, 40, "YES", 5, "c", true, 8,
+       charText(218) + repeatChar(32, 196) + "[ Syntax Guide ]"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    RecordingHost& fresh = useRecordingHost();
+    fresh.environment["LUMOV_DRIVE_C"] = drive.path();
+    fresh.keys = "abc";
+    std::remove(drive.at("GT/Lumov.Err").c_str());
+    locate(10, 1);
+    printText("before the failure");
+    run.errorLogDir = test.errorLogDir;
+    run.colourWR = test.colourWR;
+    run.colourWF = test.colourWF;
+    run.helpMode = test.helpMode;
+
+    RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput"));
+    const std::string number = std::to_string(test.number);
+    EXPECT_EQ(outcome.exitStatus, test.number);
+    EXPECT_EQ(outcome.failureLine, number);
+    const Screen& s = screen();
+    EXPECT_EQ(cellsText(s, 13, 1, 30 + number.size()), "Lumov stopped: run-time error " + number);
+    EXPECT_EQ(cellsText(s, test.shownRow, 1, test.shown.size()), test.shown);
+    EXPECT_EQ(fresh.keys, test.keysLeft);
+    EXPECT_EQ(drive.exists("GT/Lumov.Err"), test.logged);
+  }
+}
+
+// However long the failure's description, rows above 13 never scroll away.
+TEST_F(HandlerTest, FatalReportKeepsTheScreenAbove) {
+  RunOutcome outcome = handleRunTimeError(run, RunTimeError(70, std::string(3000, 'x')));
+  EXPECT_EQ(outcome.exitStatus, 70);
+  const Screen& s = screen();
+  EXPECT_EQ(cellsText(s, 1, 20, 1), charText(213));
+  EXPECT_EQ(cellsText(s, 12, 6, 41), "Unknown Error !...........[Dos Error= 70]");
+  EXPECT_EQ(cellsText(s, 13, 1, 34), "Lumov stopped: run-time error 70 i");
+  EXPECT_EQ(rowText(s, 23), std::string(80, 'x'));
+  EXPECT_EQ(rowText(s, 24), std::string(80, ' '));
+}
+
+}  // namespace

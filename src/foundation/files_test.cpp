@@ -1,0 +1,328 @@
+#include "foundation/files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/run_time_error.h"
+#include "platform/test_host.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct FilesTest : testing::Test {
+  TempDir dir;
+  TestHost& testHost = useTestHost();
+
+  void SetUp() override { testHost.environment["LUMOV_DRIVE_C"] = dir.path(); }
+
+  Lines readAll(const std::string& name) {
+    TextFile file = openForInput(name);
+    Lines lines;
+    while (!atEnd(file)) lines.push_back(readLine(file));
+    return lines;
+  }
+
+  // The names in the directory, so that a stray temporary file shows.
+  Lines entries(const std::string& relative = "") {
+    Lines names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.at(relative))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+template <class Operation>
+int failureOf(Operation operation) {
+  try {
+    operation();
+  } catch (const RunTimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+std::string bytes(const char* text, size_t size) {
+  return std::string(text, size);
+}
+
+TEST_F(FilesTest, ReadLineSplitsAsTheTextRulesSay) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"A\r\n\r\nB", {"A", "", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\n\r\nB\r\n", {"A\n\r\nB"}},
+      {"", {}},
+      {"\032A\r\n", {}},
+      {"A\r\nlast", {"A", "last"}},
+      {"A\rB\r", {"A", "B"}},
+      {"A\r\r\n", {"A", ""}},
+      {"\r\n\rB", {"", "", "B"}},          // the consumed line feed is no byte before
+      {bytes("A\0B\0\r\n", 6), {"AB"}},    // bytes 0 are dropped
+      {bytes("A\n\0\rB", 5), {"A\n\rB"}},  // a dropped 0 is no byte before either
+      {bytes("A\r\n\0\0", 5), {"A", ""}},  // bytes 0 after the last line end
+      {"A\r\nB\032C\r\nD", {"A", "B"}},
+      {"A\r\n\x1a\r\n", {"A"}},
+  };
+  for (const Case& c : cases) {
+    dir.write("in.txt", c.bytes);
+    EXPECT_EQ(readAll("C:\\IN.TXT"), c.lines) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(FilesTest, LinesLongerThanTheBufferAndLineEndsAcrossIt) {
+  // The carriage return ends one read buffer and its line feed begins the next.
+  const std::string first(64 * 1024 - 1, 'a');
+  const std::string huge(3 * 1024 * 1024, 'b');
+  dir.write("big.txt", first + "\r\n" + huge + "\r\n" + "tail" + "\x1a" + "never\r\n");
+  EXPECT_EQ(readAll("C:\\big.txt"), (Lines{first, huge, "tail"}));
+}
+
+TEST_F(FilesTest, ReadLineAtTheEndAndAtEndOnWritingFiles) {
+  dir.write("one.txt", "A\r\n");
+  TextFile input = openForInput("C:\\one.txt");
+  EXPECT_EQ(readLine(input), "A");
+  EXPECT_TRUE(atEnd(input));
+  try {
+    readLine(input);
+    FAIL();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 62);
+    EXPECT_EQ(error.where, "readLine C:\\one.txt");
+  }
+  TextFile output = openForOutput("C:\\out.txt");
+  TextFile appended = openForAppend("C:\\log.txt");
+  for (TextFile* file : {&output, &appended}) {
+    try {
+      atEnd(*file);
+      FAIL();
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, 54);
+    }
+  }
+}
+
+TEST_F(FilesTest, AppendWritesAfterTheLastByteOrOverTheFirstByte26OfTheTail) {
+  struct Case {
+    const char* label;
+    bool exists;
+    std::string before, after;
+  };
+  const std::string far(200, 'z');
+  const std::string near(100, 'y');
+  const Case cases[] = {
+      {"missing", false, "", "X\r\n"},
+      {"empty", true, "", "X\r\n"},
+      {"plain", true, "AB\r\n", "AB\r\nX\r\n"},
+      {"final 26", true, "AB\x1a", "ABX\r\n"},
+      {"26 within the last 128", true, "AB\x1a" + near, "ABX\r\n"},
+      {"first of two 26", true, "AB\032C\032", "ABX\r\n"},
+      {"26 before the last 128", true, "AB\x1a" + far, "AB\x1a" + far + "X\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.at("log.txt"));
+    if (c.exists) dir.write("log.txt", c.before);
+    TextFile log = openForAppend("C:\\log.txt");
+    writeLine(log, "X");
+    closeFile(log);
+    EXPECT_FALSE(log.isOpen());
+    EXPECT_EQ(dir.read("log.txt"), c.after) << c.label;
+  }
+}
+
+TEST_F(FilesTest, OutputIsWrittenWholeAndCloseAllClosesEveryFile) {
+  const std::string line(100000, 'q');  // longer than the write buffer
+  TextFile first = openForOutput("C:\\first.txt");
+  TextFile second = openForReplacement("C:\\second.txt");
+  writeText(first, "no end ");
+  writeLine(first, line);
+  writeLine(second, "S");
+  closeAll();
+  EXPECT_FALSE(first.isOpen());
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_EQ(dir.read("first.txt"), "no end " + line + "\r\n");
+  EXPECT_EQ(dir.read("second.txt"), "S\r\n");
+  closeFile(first);  // not open: nothing happens
+  EXPECT_EQ(failureOf([] {
+              TextFile closed;
+              readLine(closed);
+            }),
+            52);
+}
+
+enum class Operation { input, output, append, replacement, remove };
+
+void perform(Operation operation, const std::string& name) {
+  switch (operation) {
+    case Operation::input:
+      openForInput(name);
+      break;
+    case Operation::output:
+      openForOutput(name);
+      break;
+    case Operation::append:
+      openForAppend(name);
+      break;
+    case Operation::replacement:
+      openForReplacement(name);
+      break;
+    case Operation::remove:
+      deleteFile(name);
+      break;
+  }
+}
+
+TEST_F(FilesTest, FailuresGiveTheirRunTimeErrorNumbers) {
+  dir.write("ro.txt", "old");
+  chmod(dir.at("ro.txt").c_str(), 0444);
+  dir.write("wo.txt", "old");
+  chmod(dir.at("wo.txt").c_str(), 0222);
+  dir.makeDirectory("sub");
+  dir.write("rodir/kept.txt", "");
+  dir.write("gone.txt", "");
+  chmod(dir.at("rodir").c_str(), 0555);
+  dir.write("file.txt", "");
+  struct Case {
+    Operation operation;
+    std::string name;
+    int number;
+  };
+  const Case cases[] = {
+      {Operation::input, "C:\\missing.txt", 53},
+      {Operation::remove, "C:\\missing.txt", 53},
+      {Operation::remove, "C:\\GONE.TXT", 0},
+      {Operation::remove, "C:\\rodir\\kept.txt", 75},
+      {Operation::input, "C:\\NOPE\\x.txt", 76},
+      {Operation::output, "C:\\NOPE\\x.txt", 76},
+      {Operation::replacement, "C:\\NOPE\\x.txt", 76},
+      {Operation::input, "C:\\file.txt\\x.txt", 76},
+      {Operation::input, "Q:\\x.txt", 76},
+      {Operation::input, "C:\\sub", 75},
+      {Operation::output, "C:\\SUB", 75},
+      {Operation::append, "C:\\sub", 75},
+      {Operation::replacement, "C:\\sub", 75},
+      {Operation::remove, "C:\\sub", 75},
+      {Operation::output, "C:\\RO.TXT", 75},
+      {Operation::append, "C:\\ro.txt", 75},
+      {Operation::replacement, "C:\\ro.txt", 75},
+      {Operation::remove, "C:\\ro.txt", 75},
+      {Operation::append, "C:\\wo.txt", 75},
+      {Operation::output, "C:\\rodir\\new.txt", 75},
+      {Operation::replacement, "C:\\rodir\\new.txt", 75},
+      {Operation::input, std::string("C:\\a\0b", 6), 64},
+      {Operation::output, "C:\\" + std::string(300, 'n'), 64},
+      {Operation::input, "", 52},
+  };
+  for (const Case& c : cases) {
+    int number = 0;
+    try {
+      perform(c.operation, c.name);
+    } catch (const RunTimeError& error) {
+      number = error.number;
+    }
+    EXPECT_EQ(number, c.number) << static_cast<int>(c.operation) << " " << c.name;
+  }
+  EXPECT_EQ(dir.read("ro.txt"), "old");
+  EXPECT_EQ(entries("rodir"), Lines{"kept.txt"});
+  EXPECT_EQ(entries(), (Lines{"file.txt", "ro.txt", "rodir", "sub", "wo.txt"}));
+}
+
+TEST_F(FilesTest, FailureNamesTheOperationAndTheFile) {
+  try {
+    openForInput("C:\\GT\\lv.cnf");
+    FAIL();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 76);
+    EXPECT_EQ(error.where, "openForInput C:\\GT\\lv.cnf");
+  }
+}
+
+TEST_F(FilesTest, AFileOpenForWritingCannotBeOpenedForWritingAgain) {
+  TextFile log = openForAppend("C:\\Lumov.Err");
+  EXPECT_EQ(failureOf([] { openForOutput("C:\\LUMOV.ERR"); }), 55);
+  EXPECT_EQ(failureOf([] { openForAppend("c:\\lumov.err"); }), 55);
+  EXPECT_EQ(failureOf([] { openForReplacement("C:\\.\\Lumov.Err"); }), 55);
+  TextFile reading = openForInput("C:\\lumov.err");  // reading it is fine
+  closeFile(log);
+  TextFile again = openForOutput("C:\\LUMOV.ERR");
+  EXPECT_TRUE(again.isOpen());
+}
+
+TEST_F(FilesTest, ReplacementTakesTheOldNameAndPermissionsOnlyWhenClosed) {
+  dir.write("pd/DIR1", "old\r\n");
+  chmod(dir.at("pd/DIR1").c_str(), 0640);
+  TextFile listing = openForReplacement("C:\\PD\\dir1");
+  writeLine(listing, "new");
+  EXPECT_EQ(dir.read("pd/DIR1"), "old\r\n");
+  closeFile(listing);
+  EXPECT_EQ(dir.read("pd/DIR1"), "new\r\n");
+  EXPECT_EQ(entries("pd"), Lines{"DIR1"});
+  struct stat info;
+  ASSERT_EQ(stat(dir.at("pd/DIR1").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  TextFile fresh = openForReplacement("C:\\PD\\dir2");
+  EXPECT_FALSE(dir.exists("pd/dir2"));
+  closeFile(fresh);
+  EXPECT_EQ(entries("pd"), (Lines{"DIR1", "dir2"}));
+}
+
+TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
+  const std::string old = "old listing\r\n";
+  const std::string line(1000, 'x');
+  struct Case {
+    const char* label;
+    long budget;  // -1: no limit
+    int lines;
+    bool close;
+  };
+  const Case cases[] = {
+      {"disk full mid-write", 100000, 300, false},
+      {"disk full mid-write, then closed", 100000, 300, true},
+      {"disk full at the final flush", 10, 5, true},
+      {"dropped without closing", -1, 300, false},
+  };
+  for (const Case& c : cases) {
+    dir.write("pd/dir1", old);
+    testHost.writeBudget = c.budget;
+    int number = 0;
+    {
+      TextFile listing = openForReplacement("C:\\PD\\DIR1");
+      number = failureOf([&] {
+        for (int i = 0; i < c.lines; ++i) writeLine(listing, line);
+      });
+      // Closing after a failed write must not put the partial file in place.
+      if (c.close) number = failureOf([&] { closeFile(listing); });
+    }
+    EXPECT_EQ(number, c.budget < 0 ? 0 : 61) << c.label;
+    EXPECT_EQ(dir.read("pd/dir1"), old) << c.label;
+    EXPECT_EQ(entries("pd"), Lines{"dir1"}) << c.label;
+  }
+}
+
+TEST_F(FilesTest, AFailedRenameLeavesNoTemporaryFile) {
+  TextFile listing = openForReplacement("C:\\dir1");
+  writeLine(listing, "new");
+  dir.makeDirectory("dir1/inside");  // the target became a directory meanwhile
+  try {
+    closeFile(listing);
+    FAIL();
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 75);
+    EXPECT_EQ(error.where, "closeFile C:\\dir1");
+  }
+  EXPECT_EQ(entries(), Lines{"dir1"});
+}
+
+}  // namespace

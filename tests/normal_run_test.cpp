@@ -1,0 +1,203 @@
+// Whole runs that end in good order: the completion screen, the help pages.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "screens/notices.h"
+#include "support/file_area.h"
+#include "support/lumov_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string repeated(const std::string& glyph, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+const std::string rule = "  " + repeated("─", 74);
+const std::string thanks = "                Thanks  For Using LUMOV  v4.4";
+
+// The thanks block from a row on, as the screen log shows it.
+std::map<int, std::string> thanksBlock(int firstRow) {
+  return {{firstRow, rule},
+          {firstRow + 1, thanks},
+          {firstRow + 3, trimmed(std::string(thanksSupportLine))},
+          {firstRow + 4, rule}};
+}
+
+std::string plainText(const std::map<int, std::string>& rows) {
+  std::string text;
+  int row = 1;
+  for (const auto& [r, line] : rows) {
+    for (; row < r; ++row) text += "\n";
+    text += line + "\n";
+    ++row;
+  }
+  return text;
+}
+
+TEST(NormalRun, ConvertsAndEndsWithTheTotal) {
+  TempDir area;
+  writeStandardArea(area);
+  LumovRun run = runLumov(area, {});
+
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(area.read(areaFile("PD/dir1")), standardDir1);
+  EXPECT_EQ(area.read(areaFile("PD/dir2")), standardDir2);
+  EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), std::string(standardLogLine) + "\r\n");
+  EXPECT_EQ(run.count("key"), 0);
+  EXPECT_EQ(run.count("beep"), 0);
+
+  std::map<int, std::string> final = thanksBlock(7);
+  final[15] = std::string(21, ' ') + "Total K-Bytes Processed was :" + standardTotal;
+  const ScreenFrame& exit = run.exitFrame();
+  EXPECT_EQ(exit.nonBlankRows(), final);
+  for (int row = 1; row <= 24; ++row) {
+    SCOPED_TRACE(row);
+    std::string colours(80, digitWF);
+    if (row == 15) colours.replace(21, 34, 34, digitDU);
+    EXPECT_EQ(exit.colours[row - 1], colours);
+  }
+  EXPECT_EQ(run.output, plainText(final));
+
+  // Just before the completion screen cleared: its banner over the pass.
+  const ScreenFrame& completed = run.beforeExit();
+  EXPECT_EQ(completed.event, "clear");
+  EXPECT_EQ(completed.text(7, 25, 33), "*****  Lumov   Completed !  *****");
+  EXPECT_EQ(completed.colourRun(7, 25, 33), std::string(33, digitFG));
+  EXPECT_EQ(completed.text(13, 30, 21), "Lumov [ NORMAL ] Mode");
+  EXPECT_EQ(completed.text(17, 11, 34), "Total K-bytes on System = [  12  ]");
+  EXPECT_EQ(completed.text(10, 8, 15), "Gt Path = C:\\GT");
+  EXPECT_EQ(completed.text(11, 8, 15), "PD Path = C:\\PD");
+  EXPECT_EQ(completed.text(3, 6, 8), "Version:");
+}
+
+// ND picks the directories of gtdir.bbs; /Q names them; more than the table
+// holds stops with 252 before anything is written.
+TEST(NormalRun, DirectoryCounts) {
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string arguments;
+    bool thirdDirectory;  // gtdir.bbs lists a third directory
+    int exitStatus;
+    std::string failure;
+    std::string listings;  // the dirN files written, in order of name
+  } cases[] = {
+      {"ND below the table", "ND=2\r\nPD=C:\\PD\r\n", "", true, 0, "", "dir1 dir2"},
+      {"ND above the table", "ND=3\r\nPD=C:\\PD\r\n", "", false, 252,
+       "Dir's Passed = 3 and GTdir.bbs has  2...[Error = 252]", ""},
+      {"quick mode", "ND=3\r\nPD=C:\\PD\r\n", "/Q2", true, 0, "", "dir2"},
+      {"quick mode, typed as 02", "ND=3\r\nPD=C:\\PD\r\n", "/q02", true, 0, "", "dir02"},
+      {"more /Q entries than directories", "ND=2\r\nPD=C:\\PD\r\n", "/Q1/2/1", false, 252,
+       "Dir's Passed = 3 and GTdir.bbs has  2...[Error = 252]", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), test.settings);
+    if (test.thirdDirectory) {
+      area.write(areaFile("GT/gtdir.bbs"),
+                 "1 C:\\FILES\\ONE\r\n2 C:\\FILES\\TWO\r\n3 C:\\FILES\\ONE Again\r\n");
+    }
+    LumovInvocation invocation;
+    if (!test.arguments.empty()) invocation.arguments = {test.arguments};
+    LumovRun run = runLumov(area, invocation);
+    EXPECT_EQ(run.exitStatus, test.exitStatus);
+    EXPECT_EQ(run.errors, test.failure.empty() ? "" : "lumov: " + test.failure + "\n");
+    std::string listings;
+    for (const auto& [name, content] : treeContents(area.at(areaFile("PD"))))
+      listings += (listings.empty() ? "" : " ") + name;
+    EXPECT_EQ(listings, test.listings);
+    if (!test.failure.empty()) {
+      EXPECT_EQ(run.beforeExit().text(12, 6, test.failure.size()), test.failure);
+    }
+  }
+}
+
+// /H: the title screen, page 1 over it, page 2, and the closing screen after
+// exactly two keys; nothing converted, the error log left alone (even KF=NO).
+TEST(NormalRun, HelpSwitch) {
+  const struct {
+    std::string argument;
+    std::string input;
+  } cases[] = {{"/H", "ab"}, {"/help", "xyz"}, {"/H", ""}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.argument + " " + test.input);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\n");
+    area.write(areaFile("GT/Lumov.Err"), "earlier run\r\n");
+    LumovInvocation invocation;
+    invocation.arguments = {test.argument};
+    invocation.input = test.input;
+    LumovRun run = runLumov(area, invocation);
+
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.count("key"), 2);
+    EXPECT_EQ(run.count("beep"), 0);
+    EXPECT_EQ(treeContents(area.at(areaFile("PD"))).size(), 0u);
+    EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), "earlier run\r\n");
+
+    const std::string prompt = "<<<<<  Press any key to continue  >>>>>";
+    const ScreenFrame& page1 = run.frame("key", 0);
+    EXPECT_EQ(page1.text(3, 6, 8), "Version:");
+    EXPECT_EQ(page1.text(8, 1, 34), "┌" + repeated("─", 32) + "[");
+    EXPECT_EQ(page1.text(9, 1, 21), "│Syntax: Lumov /Q  /H");
+    EXPECT_EQ(page1.text(23, 21, 39), prompt);
+    EXPECT_EQ(page1.colourRun(23, 21, 39), std::string(39, digitHF));
+    EXPECT_EQ(page1.text(15, 74, 1), "│");  // the title screen around the page
+
+    const ScreenFrame& page2 = run.frame("key", 1);
+    EXPECT_EQ(page2.trimmedRow(2),
+              "       The following is an example of the format of the lv.cnf file");
+    EXPECT_EQ(page2.text(23, 21, 39), prompt);
+
+    EXPECT_EQ(run.exitFrame().nonBlankRows(), thanksBlock(4));
+    EXPECT_EQ(run.output, plainText(thanksBlock(4)));
+  }
+}
+
+// KF=NO removes the log of earlier runs once the configuration is accepted,
+// and only while the log is written.
+TEST(NormalRun, KeepErrorLog) {
+  const struct {
+    const char* name;
+    std::string settings;
+    int exitStatus;
+    std::string log;
+  } cases[] = {
+      {"KF=NO", "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\n", 0, std::string(standardLogLine) + "\r\n"},
+      {"KF=no", "KF=no\r\nND=2\r\nPD=C:\\PD\r\n", 0, std::string(standardLogLine) + "\r\n"},
+      {"KF=NO, MF=YES", "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\nMF=YES\r\n", 0,
+       std::string(standardLogLine) + "\r\n"},
+      {"KF=NO, MF=NO", "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\nMF=NO\r\n", 0, "earlier run\r\n"},
+      {"KF=YES", "ND=2\r\nPD=C:\\PD\r\nKF=YES\r\n", 0,
+       "earlier run\r\n" + std::string(standardLogLine) + "\r\n"},
+      {"KF=NO, configuration failure", "KF=NO\r\nND=0\r\nPD=C:\\PD\r\n", 254,
+       "earlier run\r\nThe # of Directories is less than ONE ( ?!? )...[Error = 254]\r\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), test.settings);
+    area.write(areaFile("GT/Lumov.Err"), "earlier run\r\n");
+    LumovRun run = runLumov(area, {});
+    EXPECT_EQ(run.exitStatus, test.exitStatus);
+    EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), test.log);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#include "support/file_area.h"
+
+#include "support/lumov_run.h"
+
+std::string areaFile(const std::string& onDrive) { return std::string(driveFolder) + "/" + onDrive; }
+
+void writeStandardArea(const TempDir& area) {
+  area.write(areaFile("GT/lv.cnf"), standardSettings);
+  area.write(areaFile("GT/gt.cnf"), standardColours);
+  area.write(areaFile("GT/gtdir.bbs"),
+             "; GT Power download directories\r\n"
+             "1 C:\\FILES\\ONE Utilities\r\n"
+             "2 C:\\FILES\\TWO Games\r\n");
+  area.write(areaFile("files/one/files.bbs"),
+             " --- Utilities ---\r\n"
+             "DEMO.ZIP      10 01-14-90 A demo program\r\n");
+  area.write(areaFile("files/two/files.bbs"), "NODESC.ARC   2.5 02-03-91*\r\n");
+  area.makeDirectory(areaFile("PD"));
+}

@@ -1,0 +1,29 @@
+// A small complete file area on drive C for whole runs of lumov:
+//   C:\GT     lv.cnf (ND=2, PD=C:\PD), gt.cnf (FG 14, HF 15, WR 9, WF 11, DU 10),
+//             gtdir.bbs with two directories
+//   C:\FILES\ONE, C:\FILES\TWO  (folders files/one and files/two) with files.bbs
+//   C:\PD     empty
+// Tests replace single files with TempDir::write(areaFile(...), ...).
+#pragma once
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+void writeStandardArea(const TempDir& area);
+// The area-relative path of a file on drive C ("GT/lv.cnf" gives "c/GT/lv.cnf").
+std::string areaFile(const std::string& onDrive);
+
+inline constexpr const char* standardSettings = "ND=2\r\nPD=C:\\PD\r\n";
+inline constexpr const char* standardColours = "FG=14\r\nHF=15\r\nWR=9\r\nWF=11\r\nDU=10\r\n";
+// The screen log's colour digits of those roles.
+inline constexpr char digitFG = 'E', digitHF = 'F', digitWR = '9', digitWF = 'B', digitDU = 'A';
+
+// What the standard run writes: the two listings, the log line of the entry
+// without a description, and the total.
+inline constexpr const char* standardDir1 =
+    " --- Utilities ---\r\nDEMO.ZIP        10240  01-14-90  A demo program\r\n";
+inline constexpr const char* standardDir2 =
+    "NODESC.ARC       2560  02-03-91 *--} Lumov v4.4 Reports: - DESC Not Found -\r\n";
+inline constexpr const char* standardLogLine = "NO Description Found For:  C:\\FILES\\TWO\\nodesc.arc";
+inline constexpr const char* standardTotal = " 12.5";

@@ -1,0 +1,206 @@
+#include "support/lumov_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Byte offsets of the characters of a UTF-8 row.
+std::vector<std::size_t> characterStarts(const std::string& row) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  starts.push_back(row.size());
+  return starts;
+}
+
+const ScreenFrame emptyFrame = [] {
+  ScreenFrame frame;
+  frame.event = "none";
+  frame.rows.assign(25, std::string(80, ' '));
+  frame.colours.assign(25, std::string(80, '7'));
+  return frame;
+}();
+
+}  // namespace
+
+std::string ScreenFrame::text(int row, int column, int count) const {
+  if (row < 1 || row > static_cast<int>(rows.size())) return "";
+  const std::string& r = rows[row - 1];
+  std::vector<std::size_t> starts = characterStarts(r);
+  int characters = static_cast<int>(starts.size()) - 1;
+  int first = std::min(std::max(column - 1, 0), characters);
+  int last = std::min(first + count, characters);
+  return r.substr(starts[first], starts[last] - starts[first]);
+}
+
+std::string ScreenFrame::trimmedRow(int row) const {
+  std::string r = rows.at(row - 1);
+  r.erase(r.find_last_not_of(' ') + 1);
+  return r;
+}
+
+std::string ScreenFrame::colourRun(int row, int column, int count) const {
+  return colours.at(row - 1).substr(column - 1, count);
+}
+
+bool ScreenFrame::blank() const {
+  for (int row = 1; row <= static_cast<int>(rows.size()); ++row)
+    if (!trimmedRow(row).empty()) return false;
+  return true;
+}
+
+std::map<int, std::string> ScreenFrame::nonBlankRows() const {
+  std::map<int, std::string> shown;
+  for (int row = 1; row <= static_cast<int>(rows.size()); ++row) {
+    std::string text = trimmedRow(row);
+    if (!text.empty()) shown[row] = text;
+  }
+  return shown;
+}
+
+int LumovRun::count(const std::string& event) const {
+  int n = 0;
+  for (const std::string& e : events) n += e == event;
+  return n;
+}
+
+const ScreenFrame& LumovRun::frame(const std::string& event, int n) const {
+  int seen = 0;
+  for (const ScreenFrame& f : frames) {
+    if (f.event == event && seen++ == n) return f;
+  }
+  ADD_FAILURE() << "no frame '" << event << "' number " << n;
+  return emptyFrame;
+}
+
+const ScreenFrame& LumovRun::beforeExit() const {
+  if (frames.size() < 2) {
+    ADD_FAILURE() << "fewer than two frames";
+    return emptyFrame;
+  }
+  return frames[frames.size() - 2];
+}
+
+void parseScreenLog(const std::string& log, LumovRun& run) {
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line == "=== beep") {
+      run.events.push_back("beep");
+      continue;
+    }
+    ScreenFrame frame;
+    std::istringstream header(line);
+    std::string marker;
+    header >> marker >> frame.event >> frame.row >> frame.column;
+    if (marker != "===" || frame.event.empty()) {
+      ADD_FAILURE() << "screen log: unexpected line '" << line << "'";
+      return;
+    }
+    for (int i = 0; i < 50 && std::getline(in, line); ++i) {
+      (i < 25 ? frame.rows : frame.colours).push_back(line);
+    }
+    if (frame.colours.size() != 25) {
+      ADD_FAILURE() << "screen log: frame '" << frame.event << "' cut short";
+      return;
+    }
+    run.events.push_back(frame.event);
+    run.frames.push_back(std::move(frame));
+  }
+}
+
+LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
+  fs::create_directories(area.at(driveFolder));
+  const std::string screenLog = area.at("screen.log");
+  const std::string outputFile = area.at("stdout");
+  const std::string errorFile = area.at("stderr");
+
+  std::vector<std::string> environment = {"LUMOV_DRIVE_C=" + area.at(driveFolder),
+                                          "LUMOV_SCREEN_LOG=" + screenLog};
+  for (const auto& [name, value] : invocation.environment) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  std::string program = LUMOV_EXECUTABLE;
+  std::vector<std::string> arguments = invocation.arguments;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  // Small inputs only: the whole input fits into the pipe before the child starts.
+  int input[2];
+  if (pipe(input) != 0) throw std::runtime_error("pipe failed");
+  if (!invocation.input.empty() &&
+      write(input[1], invocation.input.data(), invocation.input.size()) !=
+          static_cast<ssize_t>(invocation.input.size())) {
+    throw std::runtime_error("cannot write standard input");
+  }
+  close(input[1]);
+
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || chdir(area.path().c_str()) != 0) _exit(126);
+    dup2(input[0], STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(input[0]);
+
+  LumovRun run;
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "lumov did not end within 60 seconds";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  run.output = readWhole(outputFile);
+  run.errors = readWhole(errorFile);
+  parseScreenLog(readWhole(screenLog), run);
+  return run;
+}
+
+std::map<std::string, std::string> treeContents(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(root)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).string();
+    tree[relative] = entry.is_directory() ? "<dir>" : readWhole(entry.path().string());
+  }
+  return tree;
+}

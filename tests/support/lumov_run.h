@@ -1,0 +1,61 @@
+// Runs the lumov executable on a file area in a temporary directory and reads
+// back what it did: exit status, standard output and error, the screen log.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+// One frame of the screen log.
+struct ScreenFrame {
+  std::string event;  // "clear", "key" or "exit"
+  int row = 0;
+  int column = 0;
+  std::vector<std::string> rows;     // 25 rows of 80 characters, UTF-8
+  std::vector<std::string> colours;  // 25 rows of 80 colour digits, 0-9 then A-V
+
+  // count characters of a row from column on (UTF-8).
+  std::string text(int row, int column, int count) const;
+  // The whole row without its trailing blanks.
+  std::string trimmedRow(int row) const;
+  // count colour digits of a row from column on.
+  std::string colourRun(int row, int column, int count) const;
+  bool blank() const;  // every row of blanks
+  // The rows that hold more than blanks, without their trailing blanks.
+  std::map<int, std::string> nonBlankRows() const;
+};
+
+struct LumovRun {
+  int exitStatus = -1;  // -1: killed or ended by a signal
+  std::string output;
+  std::string errors;
+  std::vector<std::string> events;  // "clear", "key", "beep", "exit" in order
+  std::vector<ScreenFrame> frames;  // all but the beeps, in order
+
+  int count(const std::string& event) const;
+  // The n-th frame (from 0) of an event; fails the test when there is none.
+  const ScreenFrame& frame(const std::string& event, int n = 0) const;
+  const ScreenFrame& exitFrame() const { return frame("exit"); }
+  // The last frame before the exit frame.
+  const ScreenFrame& beforeExit() const;
+};
+
+struct LumovInvocation {
+  std::vector<std::string> arguments;
+  std::string input;  // standard input, one keystroke a byte
+  // Besides LUMOV_DRIVE_C and LUMOV_SCREEN_LOG; nothing else is inherited.
+  std::map<std::string, std::string> environment = {{"GTPATH", "C:\\GT"}};
+};
+
+// Drive C is the folder "c" of the area (driveFolder); the screen log, standard
+// output and standard error are kept beside it. Runs in the area's folder.
+inline constexpr const char* driveFolder = "c";
+LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation);
+
+// Every file below root with its content ("<dir>" for a folder), by relative path.
+std::map<std::string, std::string> treeContents(const std::string& root);
+
+// Splits a screen log into events and frames.
+void parseScreenLog(const std::string& log, LumovRun& run);
