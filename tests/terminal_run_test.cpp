@@ -75,6 +75,11 @@ struct PtyRun {
     size.ws_col = 80;
     pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
+      // As from an interactive shell, whatever the test runner ignores or blocks.
+      for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) signal(s, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
       _exit(127);
     }

@@ -1,0 +1,322 @@
+// Whole runs that end in an error report: the program's codes and run-time errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "support/file_area.h"
+#include "support/lumov_run.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string prompt = "<<<<<  Press any key to continue  >>>>>";
+
+// The report as the last frame before its final clearing shows it, with help
+// mode off: message, log line naming logName, closing line; then the end.
+void expectClosedReport(const LumovRun& run, const std::string& message, int exitStatus,
+                        const std::string& logName, bool bell) {
+  EXPECT_EQ(run.exitStatus, exitStatus);
+  EXPECT_EQ(run.errors, "lumov: " + message + "\n");
+  EXPECT_EQ(run.count("beep"), bell ? 1 : 0);
+  EXPECT_EQ(run.count("key"), 0);
+  const ScreenFrame& report = run.beforeExit();
+  EXPECT_EQ(report.event, "clear");
+  EXPECT_EQ(report.text(4, 23, 7), "ERROR !");
+  EXPECT_EQ(report.text(12, 1, 5 + message.size()), "     " + message);
+  const std::string logLine = report.trimmedRow(13);
+  EXPECT_TRUE(std::regex_match(logLine,
+                               std::regex("     --> \\d\\d-\\d\\d-\\d{4}  \\d\\d:\\d\\d:\\d\\d"
+                                          "  / Error Log = (.*)")))
+      << logLine;
+  EXPECT_EQ(logLine.substr(logLine.find("= ") + 2), logName);
+  EXPECT_EQ(report.text(7, 25, 33), "*****  Lumov   Completed !  *****");
+  EXPECT_TRUE(run.exitFrame().blank());
+  EXPECT_EQ(run.output, "");
+}
+
+std::string lastLine(const std::string& log) {
+  if (log.size() < 2) return "";
+  std::size_t start = log.rfind("\r\n", log.size() - 3);
+  return log.substr(start == std::string::npos ? 0 : start + 2, log.size() - 2 -
+                    (start == std::string::npos ? 0 : start + 2));
+}
+
+struct ReportCase {
+  const char* name;
+  std::string settings;  // lv.cnf; "" for none at all
+  std::string argument;
+  std::string directories;  // gtdir.bbs when not the standard one
+  std::string message;
+  int exitStatus;
+  bool bell;
+  char colour;  // digit of the message's colour
+  bool readOnlyListing = false;
+};
+
+TEST(ErrorReport, EachCodeAndFailure) {
+  const ReportCase cases[] = {
+      {"no PD line", "ND=2\r\n", "", "", "Prodoor Path is missing -----> (  )..........[Error = 249]",
+       249, true, digitDU},
+      {"unknown switch", standardSettings, "/X", "",
+       "Unknown Parameter Passed ------>  (( /X ))..........[Error = 250]", 250, true, digitDU},
+      {"switch /P", standardSettings, "/p", "",
+       "Unknown Parameter Passed ------>  (( /P ))..........[Error = 250]", 250, true, digitDU},
+      {"short token", standardSettings, "Q", "",
+       "Parameter << Q >> is insufficient..........[Error = 253]", 253, true, digitDU},
+      {"quick number above ND", standardSettings, "/Q3", "",
+       "QUICK parameter is Greater than Total directories ...[Error = 240]", 240, true, digitDU},
+      {"ND of 0", "ND=0\r\nPD=C:\\PD\r\n", "", "",
+       "The # of Directories is less than ONE ( ?!? )...[Error = 254]", 254, true, digitDU},
+      {"ND above the table", "ND=12\r\nPD=C:\\PD\r\n", "", "",
+       "Dir's Passed = 12 and GTdir.bbs has  2...[Error = 252]", 252, true, digitDU},
+      // Before the colour file is read: black on black.
+      {"lv.cnf missing", "", "", "", "File NOT Found !...........[Dos Error= 53]", 53, false, '0'},
+      {"download directory missing", "ND=1\r\nPD=C:\\PD\r\n", "", "1 C:\\FILES\\NOPE\r\n",
+       "Path NOT Found !...........[Dos Error= 76]", 76, false, digitDU},
+      {"files.bbs missing", "ND=1\r\nPD=C:\\PD\r\n", "", "1 C:\\GT\r\n",
+       "File NOT Found !...........[Dos Error= 53]", 53, false, digitDU},
+      {"gtdir.bbs missing", standardSettings, "", "-",
+       "File NOT Found !...........[Dos Error= 53]", 53, false, digitDU},
+      {"ProDoor directory missing", "ND=1\r\nPD=C:\\NOPD\r\n", "", "",
+       "Path NOT Found !...........[Dos Error= 76]", 76, false, digitDU},
+      {"listing read-only", standardSettings, "", "",
+       "Path/File access Error !...........[Dos Error= 75]", 75, false, digitDU, true},
+      {"listing name leaves the folder", standardSettings, "/Q1\\X", "",
+       "Bad File Name!...........[Dos Error= 64]", 64, false, digitDU},
+  };
+  for (const ReportCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("PD/DIR1"), "old listing\r\n");
+    if (test.settings.empty()) fs::remove(area.at(areaFile("GT/lv.cnf")));
+    else area.write(areaFile("GT/lv.cnf"), test.settings);
+    if (test.directories == "-") fs::remove(area.at(areaFile("GT/gtdir.bbs")));
+    else if (!test.directories.empty()) area.write(areaFile("GT/gtdir.bbs"), test.directories);
+    area.write(areaFile("GT/Lumov.Err"), "earlier run\r\n");
+    if (test.readOnlyListing) fs::permissions(area.at(areaFile("PD/DIR1")), fs::perms::owner_read);
+    LumovInvocation invocation;
+    if (!test.argument.empty()) invocation.arguments = {test.argument};
+
+    LumovRun run = runLumov(area, invocation);
+    expectClosedReport(run, test.message, test.exitStatus, "C:\\GT\\LUMOV.ERR", test.bell);
+    EXPECT_EQ(run.beforeExit().colourRun(12, 6, test.message.size()),
+              std::string(test.message.size(), test.colour));
+    EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), "earlier run\r\n" + test.message + "\r\n");
+    EXPECT_EQ(area.read(areaFile("PD/DIR1")), "old listing\r\n");
+  }
+}
+
+// A message longer than its row runs on into row 13, where the log line
+// overwrites it from column 6 on; standard error and the log hold it whole.
+TEST(ErrorReport, LongMessageRunsIntoTheLogLine) {
+  TempDir area;
+  writeStandardArea(area);
+  const std::string token = "/" + std::string(60, 'X');
+  const std::string message =
+      "Unknown Parameter Passed ------>  (( " + token + " ))..........[Error = 250]";
+  LumovInvocation invocation;
+  invocation.arguments = {token};
+  LumovRun run = runLumov(area, invocation);
+  EXPECT_EQ(run.exitStatus, 250);
+  EXPECT_EQ(run.errors, "lumov: " + message + "\n");
+  const ScreenFrame& report = run.beforeExit();
+  EXPECT_EQ(report.text(12, 6, 75), message.substr(0, 75));
+  EXPECT_EQ(report.text(13, 1, 9), message.substr(75, 5) + "--> ");
+  EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), message + "\r\n");
+}
+
+// Any file of the host's root whose name matches Lumov.Err regardless of case,
+// with its content; restored exactly by the destructor.
+struct RootLogGuard {
+  std::map<std::string, std::string> before;
+
+  static std::map<std::string, std::string> current() {
+    std::map<std::string, std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/", error)) {
+      std::string name = entry.path().filename().string();
+      std::string lower;
+      for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower != "lumov.err") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      found[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return found;
+  }
+  RootLogGuard() : before(current()) {}
+  ~RootLogGuard() {
+    for (const auto& [path, content] : current()) {
+      if (!before.count(path)) fs::remove(path);
+    }
+    for (const auto& [path, content] : before) {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << content;
+    }
+  }
+};
+
+// No GTPATH: reported before anything is read, black on black, logged in the
+// host's root as \Lumov.Err.
+TEST(ErrorReport, GtPathMissing) {
+  if (access("/", W_OK) != 0) GTEST_SKIP() << "the root directory is not writable";
+  RootLogGuard guard;
+  const std::string message =
+      "GTPath Missing From Enviroment.....Please Correct !..... [Error = 247]";
+  const std::map<std::string, std::string> environments[] = {{}, {{"GTPATH", ""}}};
+  int runs = 0;
+  for (const auto& environment : environments) {
+    SCOPED_TRACE(environment.empty() ? "unset" : "empty");
+    TempDir area;
+    writeStandardArea(area);
+    LumovInvocation invocation;
+    invocation.environment = environment;
+    LumovRun run = runLumov(area, invocation);
+    ++runs;
+    expectClosedReport(run, message, 247, "\\LUMOV.ERR", true);
+    const ScreenFrame& report = run.beforeExit();
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(report.colours[row - 1], std::string(80, '0'));
+    auto logs = RootLogGuard::current();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(lastLine(logs.begin()->second), message);
+    std::string content = logs.begin()->second;
+    std::string earlier = guard.before.empty() ? "" : guard.before.begin()->second;
+    EXPECT_EQ(content.size(), earlier.size() + runs * (message.size() + 2));
+    EXPECT_FALSE(fs::exists(area.at(areaFile("PD/dir1"))));
+  }
+}
+
+// A colour of 40: the first screen that selects it fails with 5, which has no
+// message row of its own; nothing is logged.
+TEST(ErrorReport, ColourOutOfRange) {
+  const struct {
+    std::string role;
+    bool bannerShown;  // only when the role is not one the banner uses
+    std::string settings;
+  } cases[] = {{"WF", true, standardSettings},
+               {"WF", true, "HM=YES\r\nND=2\r\nPD=C:\\PD\r\n"},  // no wait, no help
+               {"WR", false, standardSettings},
+               {"FG", false, standardSettings},
+               {"DU", false, standardSettings},
+               {"HF", false, standardSettings}};
+  const std::string message = "Unknown Error !...........[Dos Error= 5]";
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.role);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/gt.cnf"), std::string(standardColours) + test.role + "=40\r\n");
+    area.write(areaFile("GT/lv.cnf"), test.settings);
+    LumovInvocation invocation;
+    invocation.input = "abc";
+    LumovRun run = runLumov(area, invocation);
+    EXPECT_EQ(run.exitStatus, 5);
+    EXPECT_EQ(run.errors, test.bannerShown ? "lumov: " + message + "\n" : "lumov: 5\n");
+    const ScreenFrame& exit = run.exitFrame();
+    EXPECT_EQ(exit.text(13, 1, 31), "Lumov stopped: run-time error 5");
+    // A role of the banner stops it at that role: no message follows.
+    EXPECT_EQ(exit.trimmedRow(12), test.bannerShown ? "     " + message : "");
+    if (test.bannerShown) {
+      EXPECT_EQ(exit.text(6, 61, 1), "╛");
+    }
+    EXPECT_EQ(run.count("key"), 0);
+    EXPECT_EQ(run.count("beep"), 0);
+    EXPECT_FALSE(fs::exists(area.at(areaFile("GT/Lumov.Err"))));
+    EXPECT_EQ(treeContents(area.at(areaFile("PD"))).size(), 0u);
+    // The final screen stays, so it is also the program's output.
+    EXPECT_NE(run.output.find("Lumov stopped: run-time error 5"), std::string::npos);
+  }
+}
+
+// Help mode: the report waits for a key, then both help pages, then the
+// closing screen; the exit status is still the failure's.
+TEST(ErrorReport, HelpModeAfterAnError) {
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string directories;
+    std::string message;
+    int exitStatus;
+    bool bell;
+  } cases[] = {
+      {"code", "HM=YES\r\nND=0\r\nPD=C:\\PD\r\n", "",
+       "The # of Directories is less than ONE ( ?!? )...[Error = 254]", 254, true},
+      {"run-time error", "HM=yes\r\nND=1\r\nPD=C:\\PD\r\n", "1 C:\\FILES\\NOPE\r\n",
+       "Path NOT Found !...........[Dos Error= 76]", 76, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), test.settings);
+    if (!test.directories.empty()) area.write(areaFile("GT/gtdir.bbs"), test.directories);
+    LumovInvocation invocation;
+    invocation.input = "abc";
+    LumovRun run = runLumov(area, invocation);
+
+    EXPECT_EQ(run.exitStatus, test.exitStatus);
+    EXPECT_EQ(run.errors, "lumov: " + test.message + "\n");
+    EXPECT_EQ(run.count("beep"), test.bell ? 1 : 0);
+    ASSERT_EQ(run.count("key"), 3);
+    const ScreenFrame& report = run.frame("key", 0);
+    EXPECT_EQ(report.trimmedRow(12), "     " + test.message);
+    EXPECT_EQ(report.text(13, 6, 4), "--> ");
+    EXPECT_EQ(report.text(23, 21, 39), prompt);
+    EXPECT_EQ(report.trimmedRow(7), "");  // no closing line
+    const ScreenFrame& page1 = run.frame("key", 1);
+    for (int row = 1; row <= 7; ++row) EXPECT_EQ(page1.trimmedRow(row), "");
+    EXPECT_EQ(page1.text(9, 1, 21), "│Syntax: Lumov /Q  /H");
+    EXPECT_EQ(page1.text(23, 21, 39), prompt);
+    const ScreenFrame& page2 = run.frame("key", 2);
+    EXPECT_EQ(page2.text(4, 8, 5), "ND=xx");
+    EXPECT_EQ(run.exitFrame().text(5, 17, 6), "Thanks");
+    EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), test.message + "\r\n");
+  }
+}
+
+// The error log's directory missing: the report's own append fails again,
+// and the run ends with the fatal report and the bare number.
+TEST(ErrorReport, ErrorLogDirectoryMissing) {
+  const struct {
+    const char* name;
+    std::string settings;
+    std::string firstMessage;
+    std::string listings;
+  } cases[] = {
+      // The literal removal of KF=NO creates the file first, and fails there.
+      {"KF=NO", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOPE\\\r\nKF=NO\r\n",
+       "Path NOT Found !...........[Dos Error= 76]", ""},
+      // Otherwise the first missing description fails, in directory 2.
+      {"missing description", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOPE\r\n",
+       "Path NOT Found !...........[Dos Error= 76]", "dir1"},
+      {"code report", "EP=C:\\NOPE\r\nND=0\r\nPD=C:\\PD\r\n",
+       "Path NOT Found !...........[Dos Error= 76]", ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), test.settings);
+    LumovRun run = runLumov(area, {});
+    EXPECT_EQ(run.exitStatus, 76);
+    EXPECT_EQ(run.errors, "lumov: 76\n");
+    const ScreenFrame& exit = run.exitFrame();
+    EXPECT_EQ(exit.text(4, 23, 7), "ERROR !");
+    EXPECT_EQ(exit.trimmedRow(12), "     " + test.firstMessage);
+    EXPECT_EQ(exit.text(13, 1, 32), "Lumov stopped: run-time error 76");
+    EXPECT_FALSE(fs::exists(area.at(areaFile("NOPE"))));
+    EXPECT_FALSE(fs::exists(area.at(areaFile("GT/Lumov.Err"))));
+    std::string listings;
+    for (const auto& [name, content] : treeContents(area.at(areaFile("PD"))))
+      listings += (listings.empty() ? "" : " ") + name;
+    EXPECT_EQ(listings, test.listings);
+  }
+}
+
+}  // namespace
