@@ -24,12 +24,12 @@ struct ConfigurationCase {
   std::string argument;
   std::string gtPath = "C:\\GT";
   int exitStatus = 0;
-  std::string failure;  // the standard-error line after "lumov: "; "" for none
+  std::string failure;     // the standard-error line after "lumov: "; "" for none
   bool converted = false;  // the two listings written (else: left as they were)
 };
 
-ConfigurationCase settings(const char* name, std::string lines, int exitStatus,
-                           std::string failure, bool converted = false) {
+ConfigurationCase settings(const char* name, std::string lines, int exitStatus, std::string failure,
+                           bool converted = false) {
   ConfigurationCase c;
   c.name = name;
   c.settings = std::move(lines);
@@ -39,8 +39,8 @@ ConfigurationCase settings(const char* name, std::string lines, int exitStatus,
   return c;
 }
 
-ConfigurationCase colours(const char* name, std::string lines, int exitStatus,
-                          std::string failure, bool converted = false) {
+ConfigurationCase colours(const char* name, std::string lines, int exitStatus, std::string failure,
+                          bool converted = false) {
   ConfigurationCase c = settings(name, standardSettings, exitStatus, failure, converted);
   c.colours = std::move(lines);
   return c;
@@ -65,8 +65,9 @@ const std::string code254 = "The # of Directories is less than ONE ( ?!? )...[Er
 TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
   const ConfigurationCase cases[] = {
       settings("lower-case keys", "nd=2\r\npd=C:\\PD\r\n", 0, "", true),
-      settings("garbage lines", "\x01\x02garbage\r\n;comment\r\n\r\n==\r\nX\r\nND=2\r\nPD=C:\\PD\\\r\n",
-               0, "", true),
+      settings("garbage lines",
+               "\x01\x02garbage\r\n;comment\r\n\r\n==\r\nX\r\nND=2\r\nPD=C:\\PD\\\r\n", 0, "",
+               true),
       settings("blank in column 3", "ND 2\r\nPD C:\\PD\r\n", 0, "", true),
       settings("blanks after the separator", "ND=   2\r\nPD=   C:\\PD   \r\n", 0, "", true),
       settings("no line end at the end", "ND=2\r\nPD=C:\\PD", 0, "", true),
@@ -85,11 +86,11 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
       settings("ND huge", "ND=1E99\r\nPD=C:\\PD\r\n", 252,
                "Dir's Passed = 3.402823E+38 and GTdir.bbs has  2...[Error = 252]"),
       settings("ND=0 stops reading", "ND=0\r\nMF=NO\r\nPD=C:\\PD\r\n", 254, code254),
-      settings("help mode with a trailing blank", "HM=YES \r\nND=0\r\nPD=C:\\PD\r\n", 254,
-               code254),
+      settings("help mode with a trailing blank", "HM=YES \r\nND=0\r\nPD=C:\\PD\r\n", 254, code254),
       settings("lv.cnf missing", missing, 53, "File NOT Found !...........[Dos Error= 53]"),
       settings("lv.cnf a folder", folder, 75, "Path/File access Error !...........[Dos Error= 75]"),
-      colours("lower-case colour keys", "fg=14\r\nhf=15\r\nwr=9\r\nwf=11\r\ndu=10\r\n", 0, "", true),
+      colours("lower-case colour keys", "fg=14\r\nhf=15\r\nwr=9\r\nwf=11\r\ndu=10\r\n", 0, "",
+              true),
       colours("colour garbage", "FG=abc\r\n FG=40\r\nxx\r\n\r\nWF=11.4\r\n", 0, "", true),
       colours("colour huge", "FG=1E10\r\n", 5, "5"),
       colours("colour negative", "WF=-1\r\n", 5, "Unknown Error !...........[Dos Error= 5]"),
@@ -113,10 +114,14 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
     area.write(areaFile("PD/DIR1"), "old listing\r\n");
     const std::string lvCnf = areaFile("GT/lv.cnf");
     fs::remove(area.at(lvCnf));
-    if (test.settings == folder) area.makeDirectory(lvCnf);
-    else if (test.settings != missing) area.write(lvCnf, test.settings);
-    if (test.colours == missing) fs::remove(area.at(areaFile("GT/gt.cnf")));
-    else area.write(areaFile("GT/gt.cnf"), test.colours);
+    if (test.settings == folder)
+      area.makeDirectory(lvCnf);
+    else if (test.settings != missing)
+      area.write(lvCnf, test.settings);
+    if (test.colours == missing)
+      fs::remove(area.at(areaFile("GT/gt.cnf")));
+    else
+      area.write(areaFile("GT/gt.cnf"), test.colours);
     LumovInvocation invocation;
     invocation.environment = {{"GTPATH", test.gtPath}};
     if (!test.argument.empty()) invocation.arguments = {test.argument};

@@ -31,9 +31,9 @@ void expectClosedReport(const LumovRun& run, const std::string& message, int exi
   EXPECT_EQ(report.text(4, 23, 7), "ERROR !");
   EXPECT_EQ(report.text(12, 1, 5 + message.size()), "     " + message);
   const std::string logLine = report.trimmedRow(13);
-  EXPECT_TRUE(std::regex_match(logLine,
-                               std::regex("     --> \\d\\d-\\d\\d-\\d{4}  \\d\\d:\\d\\d:\\d\\d"
-                                          "  / Error Log = (.*)")))
+  EXPECT_TRUE(
+      std::regex_match(logLine, std::regex("     --> \\d\\d-\\d\\d-\\d{4}  \\d\\d:\\d\\d:\\d\\d"
+                                           "  / Error Log = (.*)")))
       << logLine;
   EXPECT_EQ(logLine.substr(logLine.find("= ") + 2), logName);
   EXPECT_EQ(report.text(7, 25, 33), "*****  Lumov   Completed !  *****");
@@ -44,8 +44,8 @@ void expectClosedReport(const LumovRun& run, const std::string& message, int exi
 std::string lastLine(const std::string& log) {
   if (log.size() < 2) return "";
   std::size_t start = log.rfind("\r\n", log.size() - 3);
-  return log.substr(start == std::string::npos ? 0 : start + 2, log.size() - 2 -
-                    (start == std::string::npos ? 0 : start + 2));
+  return log.substr(start == std::string::npos ? 0 : start + 2,
+                    log.size() - 2 - (start == std::string::npos ? 0 : start + 2));
 }
 
 struct ReportCase {
@@ -62,8 +62,8 @@ struct ReportCase {
 
 TEST(ErrorReport, EachCodeAndFailure) {
   const ReportCase cases[] = {
-      {"no PD line", "ND=2\r\n", "", "", "Prodoor Path is missing -----> (  )..........[Error = 249]",
-       249, true, digitDU},
+      {"no PD line", "ND=2\r\n", "", "",
+       "Prodoor Path is missing -----> (  )..........[Error = 249]", 249, true, digitDU},
       {"unknown switch", standardSettings, "/X", "",
        "Unknown Parameter Passed ------>  (( /X ))..........[Error = 250]", 250, true, digitDU},
       {"switch /P", standardSettings, "/p", "",
@@ -82,8 +82,8 @@ TEST(ErrorReport, EachCodeAndFailure) {
        "Path NOT Found !...........[Dos Error= 76]", 76, false, digitDU},
       {"files.bbs missing", "ND=1\r\nPD=C:\\PD\r\n", "", "1 C:\\GT\r\n",
        "File NOT Found !...........[Dos Error= 53]", 53, false, digitDU},
-      {"gtdir.bbs missing", standardSettings, "", "-",
-       "File NOT Found !...........[Dos Error= 53]", 53, false, digitDU},
+      {"gtdir.bbs missing", standardSettings, "", "-", "File NOT Found !...........[Dos Error= 53]",
+       53, false, digitDU},
       {"ProDoor directory missing", "ND=1\r\nPD=C:\\NOPD\r\n", "", "",
        "Path NOT Found !...........[Dos Error= 76]", 76, false, digitDU},
       {"listing read-only", standardSettings, "", "",
@@ -96,10 +96,14 @@ TEST(ErrorReport, EachCodeAndFailure) {
     TempDir area;
     writeStandardArea(area);
     area.write(areaFile("PD/DIR1"), "old listing\r\n");
-    if (test.settings.empty()) fs::remove(area.at(areaFile("GT/lv.cnf")));
-    else area.write(areaFile("GT/lv.cnf"), test.settings);
-    if (test.directories == "-") fs::remove(area.at(areaFile("GT/gtdir.bbs")));
-    else if (!test.directories.empty()) area.write(areaFile("GT/gtdir.bbs"), test.directories);
+    if (test.settings.empty())
+      fs::remove(area.at(areaFile("GT/lv.cnf")));
+    else
+      area.write(areaFile("GT/lv.cnf"), test.settings);
+    if (test.directories == "-")
+      fs::remove(area.at(areaFile("GT/gtdir.bbs")));
+    else if (!test.directories.empty())
+      area.write(areaFile("GT/gtdir.bbs"), test.directories);
     area.write(areaFile("GT/Lumov.Err"), "earlier run\r\n");
     if (test.readOnlyListing) fs::permissions(area.at(areaFile("PD/DIR1")), fs::perms::owner_read);
     LumovInvocation invocation;

@@ -20,7 +20,9 @@ RunSettings colouredRun() {
   return run;
 }
 
-std::string c(int code) { return charText(code); }
+std::string c(int code) {
+  return charText(code);
+}
 
 // Text placed into a blank 80-column row.
 struct RowPicture {
@@ -97,8 +99,10 @@ TEST(ErrorBanner, BadColourStopsAtItsItem) {
     float RunSettings::*role;
     int row, column;  // the cursor where drawing stopped
   } cases[] = {
-      {&RunSettings::colourWR, 1, 1}, {&RunSettings::colourDU, 4, 23},
-      {&RunSettings::colourFG, 4, 30}, {&RunSettings::colourHF, 6, 31},
+      {&RunSettings::colourWR, 1, 1},
+      {&RunSettings::colourDU, 4, 23},
+      {&RunSettings::colourFG, 4, 30},
+      {&RunSettings::colourHF, 6, 31},
   };
   for (const auto& test : cases) {
     RecordingHost& host = useRecordingHost();

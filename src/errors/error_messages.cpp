@@ -25,10 +25,9 @@ std::string codeMessage(const RunSettings& run, float number, const std::string&
     return "Dir's Passed =" + numberToText(run.lastDirectory) + " and GTdir.bbs has " +
            numberToText(run.gtDirCount) + "...[Error =" + code + "]";
   if (number == 253)
-    return "Parameter << " + run.offendingParameter + " >> is insufficient..........[Error =" +
-           code + "]";
-  if (number == 254)
-    return "The # of Directories is less than ONE ( ?!? )...[Error =" + code + "]";
+    return "Parameter << " + run.offendingParameter +
+           " >> is insufficient..........[Error =" + code + "]";
+  if (number == 254) return "The # of Directories is less than ONE ( ?!? )...[Error =" + code + "]";
   return "Unknown Error....Please Report It....Sorry!....[Error =" + code + "]";
 }
 
@@ -52,8 +51,8 @@ void presentError(RunSettings& run, const std::string& message, bool withBell) {
   locate(13, 6);
   setColour(run.colourHF);
   // Names the log whether or not anything was written to it.
-  printLine("--> " + currentDateText() + "  " + currentTimeText() + "  / Error Log = " +
-            upperCase(run.errorLogDir) + upperCase("\\LUMOV.Err"));
+  printLine("--> " + currentDateText() + "  " + currentTimeText() +
+            "  / Error Log = " + upperCase(run.errorLogDir) + upperCase("\\LUMOV.Err"));
 
   if (run.helpMode == "YES") {
     locate(23, 21);

@@ -12,9 +12,12 @@ std::string errorLogName(const RunSettings& run);
 void appendToErrorLog(const RunSettings& run, const std::string& text);
 void drawErrorBanner(const RunSettings& run);
 
-// The message for run.errorCode, reported with the bell.
+// The message for run.errorCode, reported with the bell; the outcome is the
+// code and its message. A failure during the report is left to the handler.
 RunOutcome reportErrorCode(RunSettings& run);
 // Banner, message, log, log line, then help or the closing line; clears.
 void presentError(RunSettings& run, const std::string& message, bool withBell);
-// The report of a run-time error; a failure inside it ends with the fatal report.
+// The report of a run-time error; the outcome is its number and message. A
+// failure inside this report ends at once with the fatal report, and the
+// outcome is then that failure's number, alone.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);

@@ -10,29 +10,38 @@
 
 namespace {
 
-// The text before the number, or nullptr for a number without a row of its
-// own (5, 14, 62, 67, 70, ...), which is shown but neither logged nor closed.
+struct OwnMessage {
+  int number;
+  const char* text;  // followed by the number and "]"
+};
+
+// The numbers with a row of their own; any other (5, 14, 62, 67, 70, ...) takes
+// the general text and is shown, but neither logged nor closed.
+constexpr OwnMessage ownMessages[] = {
+    {2, "Systax Error !...........[Dos Error="},
+    {7, "Out Of Memory !...........[Dos Error="},
+    {11, "Division by Zero !...........[Dos Error="},
+    {51, "Internal Error !...........[Dos Error="},
+    {52, "Bad File Name !...........[Dos Error="},
+    {53, "File NOT Found !...........[Dos Error="},
+    {54, "Bad File Mode !...........[Dos Error="},
+    {55, "File Already Open !...........[Dos Error="},
+    {57, "Device I/O Error !...........[Dos Error="},
+    {58, "File Already Exists !...........[Dos Error="},
+    {61, "Disk is FULL !...........[Dos Error="},
+    {64, "Bad File Name!...........[Dos Error="},
+    {71, "Disk Drive Not Ready!...........[Dos Error="},
+    {72, "Disk Media Error !...........[Dos Error="},
+    {74, "Rename across Disks !...........[Dos Error="},
+    {75, "Path/File access Error !...........[Dos Error="},
+    {76, "Path NOT Found !...........[Dos Error="},
+};
+
 const char* ownText(int number) {
-  switch (number) {
-    case 2: return "Systax Error !...........[Dos Error=";
-    case 7: return "Out Of Memory !...........[Dos Error=";
-    case 11: return "Division by Zero !...........[Dos Error=";
-    case 51: return "Internal Error !...........[Dos Error=";
-    case 52: return "Bad File Name !...........[Dos Error=";
-    case 53: return "File NOT Found !...........[Dos Error=";
-    case 54: return "Bad File Mode !...........[Dos Error=";
-    case 55: return "File Already Open !...........[Dos Error=";
-    case 57: return "Device I/O Error !...........[Dos Error=";
-    case 58: return "File Already Exists !...........[Dos Error=";
-    case 61: return "Disk is FULL !...........[Dos Error=";
-    case 64: return "Bad File Name!...........[Dos Error=";
-    case 71: return "Disk Drive Not Ready!...........[Dos Error=";
-    case 72: return "Disk Media Error !...........[Dos Error=";
-    case 74: return "Rename across Disks !...........[Dos Error=";
-    case 75: return "Path/File access Error !...........[Dos Error=";
-    case 76: return "Path NOT Found !...........[Dos Error=";
-    default: return nullptr;
+  for (const OwnMessage& message : ownMessages) {
+    if (message.number == number) return message.text;
   }
+  return nullptr;
 }
 
 const char generalText[] = "Unknown Error !...........[Dos Error=";

@@ -30,7 +30,9 @@ struct HandlerTest : testing::Test {
   }
 };
 
-std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
 
 TEST_F(HandlerTest, OwnRowIsReportedWithoutBell) {
   RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput C:\\GT\\lv.cnf"));

@@ -2,7 +2,9 @@
 
 #include "support/lumov_run.h"
 
-std::string areaFile(const std::string& onDrive) { return std::string(driveFolder) + "/" + onDrive; }
+std::string areaFile(const std::string& onDrive) {
+  return std::string(driveFolder) + "/" + onDrive;
+}
 
 void writeStandardArea(const TempDir& area) {
   area.write(areaFile("GT/lv.cnf"), standardSettings);

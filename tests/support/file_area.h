@@ -25,5 +25,6 @@ inline constexpr const char* standardDir1 =
     " --- Utilities ---\r\nDEMO.ZIP        10240  01-14-90  A demo program\r\n";
 inline constexpr const char* standardDir2 =
     "NODESC.ARC       2560  02-03-91 *--} Lumov v4.4 Reports: - DESC Not Found -\r\n";
-inline constexpr const char* standardLogLine = "NO Description Found For:  C:\\FILES\\TWO\\nodesc.arc";
+inline constexpr const char* standardLogLine =
+    "NO Description Found For:  C:\\FILES\\TWO\\nodesc.arc";
 inline constexpr const char* standardTotal = " 12.5";

@@ -139,7 +139,8 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
 
   std::vector<std::string> environment = {"LUMOV_DRIVE_C=" + area.at(driveFolder),
                                           "LUMOV_SCREEN_LOG=" + screenLog};
-  for (const auto& [name, value] : invocation.environment) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : invocation.environment)
+    environment.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
