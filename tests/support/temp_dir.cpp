@@ -24,7 +24,9 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-std::string TempDir::at(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDir::at(const std::string& relative) const {
+  return path_ + "/" + relative;
+}
 
 void TempDir::write(const std::string& relative, const std::string& bytes) const {
   fs::path file = at(relative);
@@ -45,4 +47,6 @@ std::string TempDir::read(const std::string& relative) const {
   return bytes.str();
 }
 
-bool TempDir::exists(const std::string& relative) const { return fs::exists(at(relative)); }
+bool TempDir::exists(const std::string& relative) const {
+  return fs::exists(at(relative));
+}
