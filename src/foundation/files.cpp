@@ -243,9 +243,14 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     checkNotOpenForWriting(hostPath);
     if (mode == FileMode::replacement) {
       HostReplacement replacement = h.beginReplacement(name);
-      TextFile file = startFile(mode, name, std::move(hostPath));
-      file.state()->replacement = std::move(replacement);
-      return file;
+      try {
+        TextFile file = startFile(mode, name, std::move(hostPath));
+        file.state()->replacement = std::move(replacement);
+        return file;
+      } catch (...) {
+        h.abandonReplacement(replacement);  // no memory for the buffers
+        throw;
+      }
     }
     HostOpened opened =
         h.openFile(name, mode == FileMode::output ? HostAccess::write : HostAccess::readWrite);

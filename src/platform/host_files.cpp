@@ -7,12 +7,38 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "foundation/run_time_error.h"
 
 namespace {
+
+// Temporary listings being written, so that a signal can remove them: a slot's
+// path is complete before it is marked in use, and unmarked before it changes.
+struct PendingTemporary {
+  volatile sig_atomic_t inUse = 0;
+  char path[PATH_MAX];
+};
+PendingTemporary pendingTemporaries[4];
+
+void rememberTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.inUse) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.inUse = 1;
+    return;
+  }
+}
+
+void forgetTemporary(const std::string& path) {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.inUse && path == slot.path) slot.inUse = 0;
+  }
+}
 
 [[noreturn]] void fail(int number) {
   raiseRunTimeError(number, "");
@@ -323,8 +349,20 @@ void posixRemoveFile(Host& host, const std::string& name) {
 HostReplacement posixBeginReplacement(Host& host, const std::string& name) {
   std::string target = resolveHostPath(host, name);
   struct stat info;
+  // A listing that is a link is written where the link leads, as writing it in
+  // place would; only the link's target is replaced.
+  if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
   if (stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode) || grantsNoWrite(info)) fail(75);
+    // Someone else's listing that this user may not write stays theirs.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      fail(runTimeErrorForErrno(errno, HostAccess::write));
+    }
   } else if (errno != ENOENT) {
     fail(runTimeErrorForErrno(errno, HostAccess::write));
   }
@@ -337,6 +375,7 @@ HostReplacement posixBeginReplacement(Host& host, const std::string& name) {
   std::string temporary = joinPath(directory, ".lumov-XXXXXX");
   int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
   if (descriptor < 0) fail(runTimeErrorForErrno(errno, HostAccess::write));
+  rememberTemporary(temporary);
   return HostReplacement{descriptor, std::move(temporary), std::move(target)};
 }
 
@@ -367,8 +406,10 @@ void posixFinishReplacement(const HostReplacement& replacement) {
   }
   if (number != 0) {
     unlink(replacement.temporaryPath.c_str());
+    forgetTemporary(replacement.temporaryPath);
     fail(number);
   }
+  forgetTemporary(replacement.temporaryPath);
 
   // The rename itself is made durable with the directory; a failure here no
   // longer endangers either file.
@@ -381,5 +422,14 @@ void posixFinishReplacement(const HostReplacement& replacement) {
 
 void posixAbandonReplacement(const HostReplacement& replacement) noexcept {
   if (replacement.descriptor >= 0) close(replacement.descriptor);
-  if (!replacement.temporaryPath.empty()) unlink(replacement.temporaryPath.c_str());
+  if (!replacement.temporaryPath.empty()) {
+    unlink(replacement.temporaryPath.c_str());
+    forgetTemporary(replacement.temporaryPath);
+  }
+}
+
+void removeTemporaryFilesFromSignal() noexcept {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.inUse) unlink(slot.path);
+  }
 }

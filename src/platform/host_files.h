@@ -27,3 +27,7 @@ void posixRemoveFile(Host& host, const std::string& name);
 HostReplacement posixBeginReplacement(Host& host, const std::string& name);
 void posixFinishReplacement(const HostReplacement& replacement);
 void posixAbandonReplacement(const HostReplacement& replacement) noexcept;
+
+// Removes the temporary files of replacements still being written; uses only
+// calls that are safe in a signal handler.
+void removeTemporaryFilesFromSignal() noexcept;

@@ -84,6 +84,8 @@ void handleExitSignal(int signalNumber) {
     }
     restoreTerminalFromSignal();
   }
+  // An interrupted listing leaves the old one as it was and nothing beside it.
+  removeTemporaryFilesFromSignal();
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
@@ -237,6 +239,9 @@ PosixHost::~PosixHost() {
 void PosixHost::start() {
   TerminalState& t = *terminal_;
   t.started = true;
+  // A file-size limit then fails the write (reported as a full disk) instead of
+  // killing the run unreported.
+  signal(SIGXFSZ, SIG_IGN);
   const char* logName = getenv("LUMOV_SCREEN_LOG");
   if (logName && *logName) {
     t.logDescriptor = open(logName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
