@@ -1,8 +1,10 @@
-// The old listing survives what happens to a run from outside: a signal while
-// the new one is written, a file-size limit, a listing of another user, a link.
+// What happens to a run from outside: a signal while a listing is written, a
+// file-size limit, a listing of another user, a link, a screen log nobody reads.
+// The old listing always survives, and nothing is left beside it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +46,9 @@ struct Child {
 };
 
 struct Limits {
-  rlim_t fileSize = 0;  // 0: none
-  uid_t user = 0;       // 0: as the test runs
+  rlim_t fileSize = 0;    // 0: none
+  uid_t user = 0;         // 0: as the test runs
+  std::string screenLog;  // LUMOV_SCREEN_LOG, when not empty
 };
 
 // Starts lumov on the area with no terminal.
@@ -64,9 +67,13 @@ Child startLumov(const TempDir& area, Limits limits = {}) {
     if (limits.user != 0 && (setgid(limits.user) != 0 || setuid(limits.user) != 0)) _exit(126);
     signal(SIGTERM, SIG_DFL);
     const std::string driveVariable = "LUMOV_DRIVE_C=" + drive;
+    const std::string logVariable = "LUMOV_SCREEN_LOG=" + limits.screenLog;
     char* const arguments[] = {const_cast<char*>(LUMOV_EXECUTABLE), nullptr};
     char* const environment[] = {const_cast<char*>("GTPATH=C:\\GT"),
-                                 const_cast<char*>(driveVariable.c_str()), nullptr};
+                                 const_cast<char*>(driveVariable.c_str()),
+                                 limits.screenLog.empty() ? nullptr
+                                                          : const_cast<char*>(logVariable.c_str()),
+                                 nullptr};
     execve(LUMOV_EXECUTABLE, arguments, environment);
     _exit(127);
   }
@@ -108,7 +115,7 @@ TEST_F(ListingSafety, SignalLeavesTheOldListingAndNoTemporaryFile) {
 }
 
 TEST_F(ListingSafety, FileSizeLimitIsReportedAsAFullDisk) {
-  Child child = startLumov(area, Limits{1 << 20, 0});
+  Child child = startLumov(area, Limits{1 << 20, 0, ""});
   int status = waitFor(child);
 
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -135,7 +142,7 @@ TEST_F(ListingSafety, ListingOfAnotherUserIsNotReplaced) {
   area.write(areaFile("GT/Lumov.Err"), "");
   fs::permissions(area.at(areaFile("GT/Lumov.Err")), fs::perms::all);
 
-  int status = waitFor(startLumov(area, Limits{0, nobody}));
+  int status = waitFor(startLumov(area, Limits{0, nobody, ""}));
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 75);
@@ -160,6 +167,27 @@ TEST_F(ListingSafety, LinkedListingIsWrittenThroughTheLink) {
   EXPECT_EQ(area.read("elsewhere/listing1"),
             "DEMO.ZIP        10240  01-14-90  A demo program\r\n");
   EXPECT_FALSE(hasTemporaryFile(proDoor()));
+}
+
+// The screen log is for tests and bug reports: a reader that goes away early
+// must not end the run.
+TEST_F(ListingSafety, ScreenLogWithoutReaderIsIgnored) {
+  area.write(areaFile("files/one/files.bbs"), "DEMO.ZIP      10 01-14-90 A demo program\r\n");
+  const std::string fifo = area.at("screen.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([&] {
+    int descriptor = open(fifo.c_str(), O_RDONLY);
+    char first[100];
+    [[maybe_unused]] ssize_t got = read(descriptor, first, sizeof first);
+    close(descriptor);
+  });
+
+  int status = waitFor(startLumov(area, Limits{0, 0, fifo}));
+  reader.join();
+
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(area.read(areaFile("PD/dir1")), "DEMO.ZIP        10240  01-14-90  A demo program\r\n");
 }
 
 }  // namespace

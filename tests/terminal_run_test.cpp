@@ -68,7 +68,9 @@ struct PtyRun {
   int status = 0;
   bool ended = false;
 
-  PtyRun(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  // background: lumov runs in a process group of its own, as a shell's job started with "&".
+  PtyRun(const std::vector<std::string>& args, const std::vector<std::string>& env,
+         bool background = false) {
     ExecArguments exec(args, env);
     winsize size{};
     size.ws_row = 25;
@@ -80,6 +82,17 @@ struct PtyRun {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (background) {
+        // The session leader cannot leave its group: a child of it does, and
+        // the leader stands in for the shell, passing on how the job ended.
+        pid_t job = fork();
+        if (job > 0) {
+          int jobStatus = 0;
+          waitpid(job, &jobStatus, 0);
+          _exit(WIFEXITED(jobStatus) ? WEXITSTATUS(jobStatus) : 128);
+        }
+        setpgid(0, 0);
+      }
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
       _exit(127);
     }
@@ -209,6 +222,17 @@ TEST(TerminalRun, HelpTakesTwoKeysAndGivesTheTerminalBack) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(std::count(events.begin(), events.end(), "key"), 2);
   EXPECT_EQ(events.back(), "exit");
+}
+
+// A job in the background may not take the keyboard: it runs unattended instead
+// of being stopped by the terminal, its key waits returning at once.
+TEST(TerminalRun, BackgroundJobRunsUnattended) {
+  Area area;
+  PtyRun run({"/H"}, area.environment(), true);
+  ASSERT_GT(run.pid, 0);
+  EXPECT_EQ(run.waitForEnd(), 0) << "stopped or failed";
+  std::string log = area.dir.read("screen.log");
+  EXPECT_NE(log.find("For Using LUMOV"), std::string::npos);
 }
 
 TEST(TerminalRun, InterruptRestoresTheTerminal) {

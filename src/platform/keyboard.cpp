@@ -105,10 +105,31 @@ unsigned char scanCodeOfNumber(int n) {
 
 }  // namespace
 
+// A key that types a character beyond ASCII arrives as its UTF-8 bytes: one
+// keystroke, whose text is its lead byte.
+DecodedKey decodeCharacter(std::string_view pending, bool complete) {
+  unsigned char lead = static_cast<unsigned char>(pending[0]);
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 1;
+  std::size_t taken = 1;
+  while (taken < length && taken < pending.size() &&
+         (static_cast<unsigned char>(pending[taken]) & 0xC0) == 0x80) {
+    ++taken;
+  }
+  if (taken < length && taken == pending.size() && !complete) return {};
+  return {taken, std::string(1, pending[0])};
+}
+
 DecodedKey decodeKey(std::string_view pending, bool complete) {
-  if (pending[0] != escape) return {1, std::string(1, pending[0])};
+  if (pending[0] != escape) return decodeCharacter(pending, complete);
   if (pending.size() < 2) return complete ? loneEscape() : DecodedKey{};
   char introducer = pending[1];
+  // Alt with a key: ESC and the key's character together, one keystroke.
+  if (introducer >= 0x20 && introducer <= 0x7E && introducer != '[' && introducer != 'O') {
+    return key(2, unknownKey);
+  }
   if (introducer != '[' && introducer != 'O') return loneEscape();
 
   std::size_t i = 2;

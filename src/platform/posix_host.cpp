@@ -242,6 +242,9 @@ void PosixHost::start() {
   // A file-size limit then fails the write (reported as a full disk) instead of
   // killing the run unreported.
   signal(SIGXFSZ, SIG_IGN);
+  // A screen log or output whose reader has gone is a write failure to ignore,
+  // not the end of the run.
+  signal(SIGPIPE, SIG_IGN);
   const char* logName = getenv("LUMOV_SCREEN_LOG");
   if (logName && *logName) {
     t.logDescriptor = open(logName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -258,7 +261,11 @@ void PosixHost::start() {
   std::string release = "\x18" + terminalReleaseBytes();
   exitState.releaseLength = release.copy(exitState.release, sizeof exitState.release);
 
-  if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &exitState.savedTermios) == 0) {
+  if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+    // A background job may not take the keyboard (the shell would stop it), so
+    // it runs unattended: no keys, and a wait returns at once.
+    t.inputExhausted = true;
+  } else if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &exitState.savedTermios) == 0) {
     termios raw = exitState.savedTermios;
     // Keystrokes one at a time, unechoed, Enter as CR; ISIG stays so Ctrl-C interrupts.
     raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
