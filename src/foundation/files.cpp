@@ -236,28 +236,39 @@ void positionForAppend(OpenFile& file) {
   h.seekFile(file.descriptor, position);
 }
 
+// Opening for append or replacement changes no file, so the check that the file
+// is not open for writing already comes after it, on the path the host opened:
+// a log appended line by line has its name resolved once a line.
 TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
   try {
     Host& h = host();
-    std::string hostPath = resolveHostPath(h, name);
-    checkNotOpenForWriting(hostPath);
     if (mode == FileMode::replacement) {
       HostReplacement replacement = h.beginReplacement(name);
       try {
-        TextFile file = startFile(mode, name, std::move(hostPath));
+        checkNotOpenForWriting(replacement.targetPath);
+        TextFile file = startFile(mode, name, replacement.targetPath);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {
-        h.abandonReplacement(replacement);  // no memory for the buffers
+        h.abandonReplacement(replacement);
         throw;
       }
     }
+    // Emptying comes with the opening: the check must come first.
+    if (mode == FileMode::output) checkNotOpenForWriting(resolveHostPath(h, name));
     HostOpened opened =
         h.openFile(name, mode == FileMode::output ? HostAccess::write : HostAccess::readWrite);
-    TextFile file = startFile(mode, name, std::move(hostPath));
-    file.state()->descriptor = opened.descriptor;
-    if (mode == FileMode::append) positionForAppend(*file.state());
-    return file;
+    try {
+      if (mode == FileMode::append) checkNotOpenForWriting(opened.path);
+      TextFile file = startFile(mode, name, opened.path);
+      file.state()->descriptor = opened.descriptor;
+      opened.descriptor = -1;
+      if (mode == FileMode::append) positionForAppend(*file.state());
+      return file;
+    } catch (...) {
+      if (opened.descriptor >= 0) h.closeFile(opened.descriptor);
+      throw;
+    }
   } catch (RunTimeError& error) {
     nameFailure(error, operation, name);
     throw;

@@ -10,6 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <ctime>
+#include <map>
 #include <vector>
 
 #include "foundation/run_time_error.h"
@@ -96,18 +99,63 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// A directory's names, read when a component is not found in its exact
+// spelling. Kept while the directory is unchanged, so that a file appended to
+// line by line (the error log) does not cost a directory read each time. A
+// change within the timestamp's granularity cannot be seen, so a listing read
+// within a second of the directory's last change is read again next time.
+struct ScannedDirectory {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  bool settled = false;
+  std::vector<std::string> names;  // in byte order
+};
+
+std::map<std::string, ScannedDirectory>& scannedDirectories() {
+  static std::map<std::string, ScannedDirectory> scanned;
+  return scanned;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+const std::vector<std::string>* directoryNames(const std::string& directory) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  struct stat info;
+  if (stat(path, &info) != 0) return nullptr;
+  auto& scanned = scannedDirectories();
+  auto known = scanned.find(directory);
+  if (known != scanned.end() && known->second.settled && known->second.device == info.st_dev &&
+      known->second.inode == info.st_ino && sameTime(known->second.modified, info.st_mtim)) {
+    return &known->second.names;
+  }
+  DIR* dir = opendir(path);
+  if (dir == nullptr) return nullptr;
+  ScannedDirectory read;
+  read.device = info.st_dev;
+  read.inode = info.st_ino;
+  read.modified = info.st_mtim;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  read.settled = now.tv_sec > info.st_mtim.tv_sec + 1;
+  while (dirent* entry = readdir(dir)) read.names.emplace_back(entry->d_name);
+  closedir(dir);
+  std::sort(read.names.begin(), read.names.end());
+  if (scanned.size() >= 64) scanned.clear();
+  return &(scanned[directory] = std::move(read)).names;
+}
+
 // The first entry of the directory equal to the component but for letter case,
 // in byte order of the names; "" when there is none.
 std::string findIgnoringCase(const std::string& directory, const std::string& component) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return "";
-  std::string best;
-  while (dirent* entry = readdir(dir)) {
-    if (!equalIgnoringCase(entry->d_name, component)) continue;
-    if (best.empty() || best.compare(entry->d_name) > 0) best = entry->d_name;
+  const std::vector<std::string>* names = directoryNames(directory);
+  if (names == nullptr) return "";
+  for (const std::string& name : *names) {
+    if (equalIgnoringCase(name.c_str(), component)) return name;
   }
-  closedir(dir);
-  return best;
+  return "";
 }
 
 // The components of a name after "." and ".." are resolved. Without a root

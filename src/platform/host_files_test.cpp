@@ -65,6 +65,16 @@ TEST_F(HostFilesTest, NamesMapThroughTheDriveAndMatchWithoutLetterCase) {
   for (const Case& c : cases) EXPECT_EQ(resolved(c.name), c.path) << c.name;
 }
 
+// Lookups in another letter case remember a directory's names only while it is
+// unchanged: a file that appears later, even at once, is found.
+TEST_F(HostFilesTest, NewEntriesAreFoundInEveryLetterCase) {
+  EXPECT_EQ(resolved("C:\\GT\\Lumov.Err"), "C:/gt/Lumov.Err");
+  dir.write("gt/LUMOV.ERR", "");
+  EXPECT_EQ(resolved("C:\\GT\\Lumov.Err"), "C:/gt/LUMOV.ERR");
+  dir.write("gt/FILES/NEW/x", "");  // a new FILES comes before files in byte order
+  EXPECT_EQ(resolved("C:\\GT\\Files\\files.bbs"), "C:/gt/FILES/files.bbs");
+}
+
 TEST_F(HostFilesTest, HostPathsMatchBelowTheRoot) {
   EXPECT_EQ(resolved(dir.path() + "/GT/LV.CNF"), "C:/gt/lv.cnf");
   EXPECT_EQ(resolved(dir.path() + "\\GT\\..\\TOP.TXT"), "C:/top.txt");
