@@ -69,11 +69,9 @@ Child startLumov(const TempDir& area, Limits limits = {}) {
     const std::string driveVariable = "LUMOV_DRIVE_C=" + drive;
     const std::string logVariable = "LUMOV_SCREEN_LOG=" + limits.screenLog;
     char* const arguments[] = {const_cast<char*>(LUMOV_EXECUTABLE), nullptr};
-    char* const environment[] = {const_cast<char*>("GTPATH=C:\\GT"),
-                                 const_cast<char*>(driveVariable.c_str()),
-                                 limits.screenLog.empty() ? nullptr
-                                                          : const_cast<char*>(logVariable.c_str()),
-                                 nullptr};
+    char* const environment[] = {
+        const_cast<char*>("GTPATH=C:\\GT"), const_cast<char*>(driveVariable.c_str()),
+        limits.screenLog.empty() ? nullptr : const_cast<char*>(logVariable.c_str()), nullptr};
     execve(LUMOV_EXECUTABLE, arguments, environment);
     _exit(127);
   }
@@ -136,9 +134,8 @@ TEST_F(ListingSafety, ListingOfAnotherUserIsNotReplaced) {
   }
   fs::permissions(area.path(), fs::perms::all);
   area.write(areaFile("files/one/files.bbs"), "DEMO.ZIP      10 01-14-90 A demo program\r\n");
-  fs::permissions(area.at(areaFile("PD/dir1")),
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                      fs::perms::others_read);
+  fs::permissions(area.at(areaFile("PD/dir1")), fs::perms::owner_read | fs::perms::owner_write |
+                                                    fs::perms::group_read | fs::perms::others_read);
   area.write(areaFile("GT/Lumov.Err"), "");
   fs::permissions(area.at(areaFile("GT/Lumov.Err")), fs::perms::all);
 
@@ -164,8 +161,7 @@ TEST_F(ListingSafety, LinkedListingIsWrittenThroughTheLink) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(fs::is_symlink(area.at(areaFile("PD/dir1"))));
-  EXPECT_EQ(area.read("elsewhere/listing1"),
-            "DEMO.ZIP        10240  01-14-90  A demo program\r\n");
+  EXPECT_EQ(area.read("elsewhere/listing1"), "DEMO.ZIP        10240  01-14-90  A demo program\r\n");
   EXPECT_FALSE(hasTemporaryFile(proDoor()));
 }
 

@@ -40,8 +40,8 @@ TEST(KeyDecoding, OneKeystrokeEach) {
       {"\x1b[", false, 0, ""},
       {"\x1b[1;", true, 1, "\x1b"},
       {"\x1b[[", false, 0, ""},
-      {"\x1bx", false, 2, scan(0)},  // Alt+x: one key
-      {"\xc3\xa9", false, 2, "\xc3"},   // é typed on a UTF-8 terminal: one key
+      {"\x1bx", false, 2, scan(0)},    // Alt+x: one key
+      {"\xc3\xa9", false, 2, "\xc3"},  // é typed on a UTF-8 terminal: one key
       {"\xe2\x82\xac!", false, 3, "\xe2"},
       {"\xe2\x82", false, 0, ""},
       {"\xe2\x82", true, 2, "\xe2"},

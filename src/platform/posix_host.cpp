@@ -73,6 +73,21 @@ void restoreTerminalFromSignal() {
   if (exitState.drawing) writeAll(STDOUT_FILENO, exitState.release, exitState.releaseLength);
 }
 
+// The signal's own effect (end or stop), as if no handler had been set; returns
+// the mask that holds the signal alone.
+sigset_t raiseWithDefaultAction(int signalNumber) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signalNumber, &defaultAction, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+  raise(signalNumber);
+  return mask;
+}
+
 void handleExitSignal(int signalNumber) {
   int savedErrno = errno;
   if (exitState.armed) {
@@ -86,15 +101,7 @@ void handleExitSignal(int signalNumber) {
   }
   // An interrupted listing leaves the old one as it was and nothing beside it.
   removeTemporaryFilesFromSignal();
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signalNumber, &defaultAction, nullptr);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-  raise(signalNumber);
+  raiseWithDefaultAction(signalNumber);
   errno = savedErrno;
 }
 
@@ -102,17 +109,11 @@ void handleExitSignal(int signalNumber) {
 void handleStop(int) {
   int savedErrno = errno;
   if (exitState.armed) restoreTerminalFromSignal();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
-  sigset_t mask;
-  sigemptyset(&mask);
-  sigaddset(&mask, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-  raise(SIGTSTP);
+  sigset_t mask = raiseWithDefaultAction(SIGTSTP);
   // Continued.
   sigprocmask(SIG_BLOCK, &mask, nullptr);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
   action.sa_handler = handleStop;
   action.sa_flags = SA_RESTART;
   sigaction(SIGTSTP, &action, nullptr);
