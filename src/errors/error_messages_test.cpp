@@ -6,29 +6,13 @@
 #include "errors/errors.h"
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
-#include "support/recording_host.h"
-#include "support/temp_dir.h"
+#include "support/report_fixture.h"
 
 namespace {
 
-// C:\GT on a temporary drive C, the error log there, a fixed clock.
-struct ReportTest : testing::Test {
-  TempDir drive;
-  RecordingHost& host = useRecordingHost();
-  RunSettings run;
-
-  ReportTest() {
-    host.environment["LUMOV_DRIVE_C"] = drive.path();
-    host.clock = ClockReading{1990, 12, 21, 16, 45, 7, 0};
-    drive.makeDirectory("GT");
-    run.gtPath = "C:\\GT";
-    run.errorLogDir = "C:\\GT";
-    run.colourWR = 1;
-    run.colourDU = 2;
-    run.colourFG = 3;
-    run.colourHF = 4;
-    run.colourWF = 5;
-  }
+// A fixed clock for the log line.
+struct ReportTest : ReportFixture {
+  ReportTest() { host.clock = ClockReading{1990, 12, 21, 16, 45, 7, 0}; }
 
   std::string log() const { return drive.read("GT/Lumov.Err"); }
   bool logExists() const { return drive.exists("GT/Lumov.Err"); }

@@ -7,28 +7,11 @@
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
-#include "support/recording_host.h"
-#include "support/temp_dir.h"
+#include "support/report_fixture.h"
 
 namespace {
 
-struct HandlerTest : testing::Test {
-  TempDir drive;
-  RecordingHost& host = useRecordingHost();
-  RunSettings run;
-
-  HandlerTest() {
-    host.environment["LUMOV_DRIVE_C"] = drive.path();
-    drive.makeDirectory("GT");
-    run.gtPath = "C:\\GT";
-    run.errorLogDir = "C:\\GT";
-    run.colourWR = 1;
-    run.colourDU = 2;
-    run.colourFG = 3;
-    run.colourHF = 4;
-    run.colourWF = 5;
-  }
-};
+using HandlerTest = ReportFixture;
 
 std::string padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');

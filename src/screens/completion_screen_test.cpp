@@ -37,7 +37,7 @@ TEST(CompletionScreen, ShowsTheThanksAndTheTotal) {
 
     // The banner stands until the clearing and is gone after it.
     ASSERT_EQ(host.events, (std::vector<std::string>{"clear", "clear"}));
-    expectCells(host.frames[1], {7, 25, "*****  Lumov   Completed !  *****", 'E'});
+    expectCells(host.screens[1], {7, 25, "*****  Lumov   Completed !  *****", 'E'});
 
     std::vector<std::string> rows(6);
     for (const std::string& line : thanksRows()) rows.push_back(line);

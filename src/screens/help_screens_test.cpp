@@ -20,8 +20,8 @@ TEST(Help, PageOneOverTheTitleScreen) {
   // Exactly two keys, one a page, then the closing screen.
   EXPECT_EQ(host.keys, "c");
   EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "key", "clear", "key", "clear"}));
-  ASSERT_EQ(host.frames.size(), 5u);
-  const Screen& page = host.frames[1];
+  ASSERT_EQ(host.screens.size(), 5u);
+  const Screen& page = host.screens[1];
 
   const std::string guide[] = {
       "┌" + repeated("─", 32) + "[ Syntax Guide ]" + repeated("─", 30) + "┐",
@@ -53,8 +53,8 @@ TEST(Help, PageTwoIsTheSettingsExample) {
   RecordingHost& host = useRecordingHost();
   host.keys = "ab";
   showHelp(testRun());
-  ASSERT_EQ(host.frames.size(), 4u);  // the two pages' clearings and waits
-  const Screen& page = host.frames[3];
+  ASSERT_EQ(host.screens.size(), 4u);  // the two pages' clearings and waits
+  const Screen& page = host.screens[3];
 
   const std::string rows[] = {
       "",

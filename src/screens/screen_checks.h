@@ -1,5 +1,5 @@
 // Helpers for the screen tests: rows of a screen as UTF-8 and as colour digits,
-// the standard test colours, and a test host that keeps the screen at each event.
+// and the standard test colours.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "foundation/cp437.h"
 #include "platform/test_host.h"
 #include "run/run_settings.h"
+#include "support/recording_host.h"
 
 // A distinct colour for each role, so that a cell's colour names its role.
 inline RunSettings testRun() {
@@ -44,9 +45,6 @@ inline std::string cellColours(const Screen& s, int row, int column, int count) 
 inline std::string rowUtf8(const Screen& s, int row) {
   return cellsUtf8(s, row, 1, 80);
 }
-inline std::string rowColours(const Screen& s, int row) {
-  return cellColours(s, row, 1, 80);
-}
 
 // The cells a UTF-8 text takes: one a character.
 inline int cellCount(const std::string& utf8) {
@@ -79,22 +77,4 @@ inline std::string repeated(const std::string& glyph, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += glyph;
   return text;
-}
-
-struct RecordingHost : TestHost {
-  std::vector<Screen> frames;  // the screen before each of `events`
-
-  void screenEvent(const Screen& s, const char* event) override {
-    TestHost::screenEvent(s, event);
-    frames.push_back(s);
-  }
-};
-
-// A fresh console on a fresh recording host.
-inline RecordingHost& useRecordingHost() {
-  useTestHost();
-  static RecordingHost recorder;
-  recorder = RecordingHost();
-  setHost(recorder);
-  return recorder;
 }

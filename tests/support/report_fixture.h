@@ -1,0 +1,28 @@
+// For in-process tests of the error reports: C:\GT on a temporary drive C with
+// the error log there, a recording host, and a distinct colour for each role
+// (WR 1, DU 2, FG 3, HF 4, WF 5).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "run/run_settings.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+struct ReportFixture : testing::Test {
+  TempDir drive;
+  RecordingHost& host = useRecordingHost();
+  RunSettings run;
+
+  ReportFixture() {
+    host.environment["LUMOV_DRIVE_C"] = drive.path();
+    drive.makeDirectory("GT");
+    run.gtPath = "C:\\GT";
+    run.errorLogDir = "C:\\GT";
+    run.colourWR = 1;
+    run.colourDU = 2;
+    run.colourFG = 3;
+    run.colourHF = 4;
+    run.colourWF = 5;
+  }
+};
