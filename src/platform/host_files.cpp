@@ -47,8 +47,9 @@ void forgetTemporary(const std::string& path) {
   raiseRunTimeError(number, "");
 }
 
-// A fault of a descriptor that is already open: reading, writing, sizing, closing.
-int runTimeErrorForFault(int error) {
+// The failures that mean the same for opening a file and for using an open one:
+// a full disk, a lock or read-only medium, refused access; 0 for any other.
+int commonErrorNumber(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
@@ -66,8 +67,14 @@ int runTimeErrorForFault(int error) {
     case EPERM:
       return 75;
     default:
-      return 57;
+      return 0;
   }
+}
+
+// A fault of a descriptor that is already open: reading, writing, sizing, closing.
+int runTimeErrorForFault(int error) {
+  int number = commonErrorNumber(error);
+  return number != 0 ? number : 57;
 }
 
 bool isAsciiLetter(char c) {
@@ -285,29 +292,17 @@ int runTimeErrorForErrno(int error, HostAccess access) {
       return reading ? 53 : 76;
     case ENOTDIR:
       return 76;
-    case EACCES:
-    case EPERM:
     case EISDIR:
       return 75;
-    case ENOSPC:
-    case EDQUOT:
-      return 61;
     case EIO:
       return 57;
     case ENAMETOOLONG:
     case EILSEQ:
       return 64;
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return 70;
-    default:
-      return reading ? 53 : 67;
   }
+  int number = commonErrorNumber(error);
+  if (number != 0) return number;
+  return reading ? 53 : 67;
 }
 
 HostOpened posixOpenFile(Host& host, const std::string& name, HostAccess access) {
