@@ -6,6 +6,7 @@
 #include "foundation/run_time_error.h"
 #include "platform/test_host.h"
 #include "run/configuration.h"
+#include "support/gt_drive.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,11 +15,7 @@ struct DirectoryTableTest : testing::Test {
   TempDir drive;
   RunSettings run;
 
-  DirectoryTableTest() {
-    useTestHost().environment["LUMOV_DRIVE_C"] = drive.path();
-    drive.makeDirectory("GT");
-    run.gtPath = "C:\\GT";
-  }
+  DirectoryTableTest() { useGtDrive(useTestHost(), drive, run); }
 
   void read(const std::string& file) {
     run = RunSettings();

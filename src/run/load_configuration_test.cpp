@@ -5,6 +5,7 @@
 #include "foundation/run_time_error.h"
 #include "platform/test_host.h"
 #include "run/configuration.h"
+#include "support/gt_drive.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,12 +15,7 @@ struct LoadConfigurationTest : testing::Test {
   TestHost& host = useTestHost();
   RunSettings run;
 
-  LoadConfigurationTest() {
-    host.environment["LUMOV_DRIVE_C"] = drive.path();
-    drive.makeDirectory("GT");
-    run.gtPath = "C:\\GT";
-    run.errorLogDir = run.gtPath;
-  }
+  LoadConfigurationTest() { useGtDrive(host, drive, run); }
 };
 
 TEST_F(LoadConfigurationTest, SettingsThenCommandLineThenColours) {

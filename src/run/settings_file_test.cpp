@@ -7,6 +7,7 @@
 #include "foundation/run_time_error.h"
 #include "platform/test_host.h"
 #include "run/configuration.h"
+#include "support/gt_drive.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -16,12 +17,7 @@ struct SettingsFileTest : testing::Test {
   TempDir drive;
   RunSettings run;
 
-  SettingsFileTest() {
-    useTestHost().environment["LUMOV_DRIVE_C"] = drive.path();
-    drive.makeDirectory("GT");
-    run.gtPath = "C:\\GT";
-    run.errorLogDir = run.gtPath;
-  }
+  SettingsFileTest() { useGtDrive(useTestHost(), drive, run); }
 
   void read(const std::string& lines) {
     drive.write("GT/lv.cnf", lines);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "run/run_settings.h"
+#include "support/gt_drive.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -15,10 +16,7 @@ struct ReportFixture : testing::Test {
   RunSettings run;
 
   ReportFixture() {
-    host.environment["LUMOV_DRIVE_C"] = drive.path();
-    drive.makeDirectory("GT");
-    run.gtPath = "C:\\GT";
-    run.errorLogDir = "C:\\GT";
+    useGtDrive(host, drive, run);
     run.colourWR = 1;
     run.colourDU = 2;
     run.colourFG = 3;
