@@ -16,11 +16,13 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/host.h"
 #include "foundation/run_time_error.h"
 #include "listing/conversion_pass.h"
-#include "platform/host.h"
 #include "platform/host_files.h"
 #include "run/run_settings.h"
+
+namespace lumov {
 
 namespace {
 
@@ -168,7 +170,10 @@ long countLines(const std::string& path) {
 
 }  // namespace
 
+}  // namespace lumov
+
 int main(int argc, char** argv) {
+  using namespace lumov;
   long entries = 1000000;
   bool logReports = false;
   for (int i = 1; i < argc; ++i) {

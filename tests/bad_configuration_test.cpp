@@ -10,6 +10,8 @@
 #include "support/lumov_run.h"
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,3 +149,5 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
 }
 
 }  // namespace
+
+}  // namespace lumov

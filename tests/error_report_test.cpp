@@ -12,6 +12,8 @@
 #include "support/lumov_run.h"
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -324,3 +326,5 @@ TEST(ErrorReport, ErrorLogDirectoryMissing) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -19,6 +19,8 @@
 #include "support/lumov_run.h"
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,3 +189,5 @@ TEST_F(ListingSafety, ScreenLogWithoutReaderIsIgnored) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -9,6 +9,8 @@
 #include "support/lumov_run.h"
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 namespace {
 
 std::string repeated(const std::string& glyph, int count) {
@@ -201,3 +203,5 @@ TEST(NormalRun, KeepErrorLog) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -17,6 +17,8 @@
 
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 namespace {
 
 constexpr int timeoutMilliseconds = 10000;
@@ -310,3 +312,5 @@ TEST(TerminalRun, WithoutATerminalTheFinalScreenIsText) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -4,6 +4,8 @@
 #include "foundation/text.h"
 #include "screens/notices.h"
 
+namespace lumov {
+
 namespace {
 
 // Shaded strip beside the program name: dark, medium, dark, medium, ...
@@ -86,3 +88,5 @@ void drawErrorBanner(const RunSettings& run) {
   setColour(run.colourDU);
   printLine(run.versionText);
 }
+
+}  // namespace lumov

@@ -7,6 +7,8 @@
 #include "screens/notices.h"
 #include "support/recording_host.h"
 
+namespace lumov {
+
 namespace {
 
 // Distinct colours, so every cell shows which role drew it.
@@ -124,3 +126,5 @@ TEST(ErrorBanner, BadColourStopsAtItsItem) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -1,6 +1,8 @@
 #include "errors/errors.h"
 #include "foundation/files.h"
 
+namespace lumov {
+
 std::string errorLogName(const RunSettings& run) {
   return run.errorLogDir + "\\Lumov.Err";
 }
@@ -12,3 +14,5 @@ void appendToErrorLog(const RunSettings& run, const std::string& text) {
   writeLine(log, text);
   closeFile(log);
 }
+
+}  // namespace lumov

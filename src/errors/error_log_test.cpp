@@ -3,8 +3,10 @@
 #include <string>
 
 #include "errors/errors.h"
-#include "platform/test_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -65,3 +67,5 @@ TEST_F(ErrorLog, MissingDirectoryIsPathNotFound) {
 }
 
 }  // namespace
+
+}  // namespace lumov

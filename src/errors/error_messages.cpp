@@ -7,6 +7,8 @@
 #include "foundation/text.h"
 #include "screens/screens.h"
 
+namespace lumov {
+
 namespace {
 
 // The message for the code; code is the stored text with its sign blank.
@@ -67,3 +69,5 @@ void presentError(RunSettings& run, const std::string& message, bool withBell) {
   clearScreen();
   if (run.helpMode == "YES") showHelp(run);
 }
+
+}  // namespace lumov

@@ -8,6 +8,8 @@
 #include "foundation/run_time_error.h"
 #include "support/report_fixture.h"
 
+namespace lumov {
+
 namespace {
 
 // A fixed clock for the log line.
@@ -184,3 +186,5 @@ TEST_F(ReportTest, LogFailureEndsTheReport) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -7,6 +7,8 @@
 #include "run/driver.h"
 #include "run/run_settings.h"
 
+namespace lumov {
+
 // errorLogDir\Lumov.Err ("\Lumov.Err" while errorLogDir is empty).
 std::string errorLogName(const RunSettings& run);
 void appendToErrorLog(const RunSettings& run, const std::string& text);
@@ -21,3 +23,5 @@ void presentError(RunSettings& run, const std::string& message, bool withBell);
 // failure inside this report ends at once with the fatal report, and the
 // outcome is then that failure's number, alone.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);
+
+}  // namespace lumov

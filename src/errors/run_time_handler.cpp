@@ -8,6 +8,8 @@
 #include "foundation/screen.h"
 #include "foundation/text.h"
 
+namespace lumov {
+
 namespace {
 
 struct OwnMessage {
@@ -97,3 +99,5 @@ RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
     return nestedFailure(RunTimeError(14, "memory"));
   }
 }
+
+}  // namespace lumov

@@ -9,6 +9,8 @@
 #include "foundation/text.h"
 #include "support/report_fixture.h"
 
+namespace lumov {
+
 namespace {
 
 using HandlerTest = ReportFixture;
@@ -101,3 +103,5 @@ TEST_F(HandlerTest, FatalReportKeepsTheScreenAbove) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/host.h"
+#include "foundation/host.h"
+
+namespace lumov {
 
 std::string dateText(const ClockReading& now) {
   char text[32];
@@ -37,3 +39,5 @@ std::string currentDateText() {
 std::string currentTimeText() {
   return timeText(host().clockReading());
 }
+
+}  // namespace lumov

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lumov {
+
 struct ClockReading {
   int year = 1990, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0, hundredths = 0;
@@ -16,3 +18,5 @@ std::string timeText(const ClockReading& now);
 // The same for the host's clock now.
 std::string currentDateText();
 std::string currentTimeText();
+
+}  // namespace lumov

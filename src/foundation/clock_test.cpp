@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_host.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -50,3 +52,5 @@ TEST(Clock, CurrentTextsReadTheHostClock) {
 }
 
 }  // namespace
+
+}  // namespace lumov

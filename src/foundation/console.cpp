@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "foundation/host.h"
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
-#include "platform/host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -117,3 +119,5 @@ void waitForKey() {
 void beep() {
   host().soundBell();
 }
+
+}  // namespace lumov

@@ -6,6 +6,8 @@
 
 #include "foundation/screen.h"
 
+namespace lumov {
+
 const Screen& screen();
 void resetConsole();  // blanks in colour 7, cursor at 1,1, colour 7
 
@@ -26,3 +28,5 @@ std::string readKey();
 // Waits for one keystroke and discards it; returns at once when input is exhausted.
 void waitForKey();
 void beep();
+
+}  // namespace lumov

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -189,3 +191,5 @@ TEST(Console, KeysAndBell) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace lumov {
+
 namespace {
 
 // All 256 characters in code order, as UTF-8. Code 0 shows as a blank.
@@ -48,3 +50,5 @@ std::string textToUtf8(const std::string& text) {
   for (char c : text) result += kTable[static_cast<unsigned char>(c)];
   return result;
 }
+
+}  // namespace lumov

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumov {
+
 namespace {
 
 TEST(Cp437, MapsCodesToUnicode) {
@@ -35,3 +37,5 @@ TEST(Cp437, TextToUtf8MapsEveryByte) {
 }
 
 }  // namespace
+
+}  // namespace lumov

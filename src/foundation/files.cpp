@@ -4,9 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/host.h"
 #include "foundation/run_time_error.h"
-#include "platform/host.h"
 #include "platform/host_files.h"
+
+namespace lumov {
 
 namespace {
 
@@ -402,3 +404,5 @@ void deleteFile(const std::string& name) {
     throw;
   }
 }
+
+}  // namespace lumov

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace lumov {
+
 struct OpenFile;  // one open file's state (files.cpp)
 
 // Owns one open file. Destroying it closes the file without raising: what is
@@ -48,3 +50,5 @@ void closeFile(TextFile& file);
 // all are closed).
 void closeAll();
 void deleteFile(const std::string& name);
+
+}  // namespace lumov

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -326,3 +328,5 @@ TEST_F(FilesTest, AFailedRenameLeavesNoTemporaryFile) {
 }
 
 }  // namespace
+
+}  // namespace lumov

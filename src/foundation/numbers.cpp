@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace lumov {
+
 namespace {
 
 // The first eight significant digits of m (finite, above 0), cut off, not
@@ -225,3 +227,5 @@ float readNumber(const std::string& t) {
   }
   return negative ? -value : value;
 }
+
+}  // namespace lumov

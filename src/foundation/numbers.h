@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lumov {
+
 // Nearest integer, halves to the even neighbour. Values beyond the range of
 // long saturate; the program compares them against small ranges only.
 long roundToInteger(float x);
@@ -25,3 +27,5 @@ std::string pictureNumber(float x);
 // correctly rounded to single precision; beyond the range it saturates at the
 // largest finite value of its sign. No number gives 0.
 float readNumber(const std::string& t);
+
+}  // namespace lumov

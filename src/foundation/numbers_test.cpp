@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+namespace lumov {
+
 namespace {
 
 struct TextCase {
@@ -189,3 +191,5 @@ TEST(Numbers, RoundDown) {
 }
 
 }  // namespace
+
+}  // namespace lumov

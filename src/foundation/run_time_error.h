@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+namespace lumov {
+
 struct RunTimeError : std::exception {
   RunTimeError(int number, std::string where) : number(number), where(std::move(where)) {}
   const char* what() const noexcept override { return where.c_str(); }
@@ -15,3 +17,5 @@ struct RunTimeError : std::exception {
 [[noreturn]] inline void raiseRunTimeError(int number, std::string where) {
   throw RunTimeError(number, std::move(where));
 }
+
+}  // namespace lumov

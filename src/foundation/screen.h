@@ -1,6 +1,8 @@
 // The console's state: 25 rows of 80 cells, the cursor and the current colour.
 #pragma once
 
+namespace lumov {
+
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
 
@@ -15,3 +17,5 @@ struct Screen {
   int column = 1;  // 81: the line is full
   int colour = 7;
 };
+
+}  // namespace lumov

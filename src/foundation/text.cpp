@@ -5,6 +5,8 @@
 
 #include "foundation/run_time_error.h"
 
+namespace lumov {
+
 namespace {
 
 // A count or position that makes no sense for the operation: run-time error 5.
@@ -128,3 +130,5 @@ std::string repeatChar(long n, long c) {
 std::string blanks(long n) {
   return filled(n, ' ', "blanks");
 }
+
+}  // namespace lumov

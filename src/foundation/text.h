@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace lumov {
+
 // Count or length below 0: run-time error 5.
 std::string leftPart(const std::string& t, long n);
 std::string rightPart(const std::string& t, long n);
@@ -37,3 +39,5 @@ std::string charText(long c);
 // n < 0: run-time error 5.
 std::string repeatChar(long n, long c);
 std::string blanks(long n);
+
+}  // namespace lumov

@@ -6,6 +6,8 @@
 
 #include "foundation/run_time_error.h"
 
+namespace lumov {
+
 namespace {
 
 struct EdgeCase {
@@ -156,3 +158,5 @@ TEST(Text, ComparesByUnsignedCodes) {
 }
 
 }  // namespace
+
+}  // namespace lumov

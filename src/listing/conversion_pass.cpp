@@ -10,6 +10,8 @@
 #include "foundation/text.h"
 #include "listing/listing_entry.h"
 
+namespace lumov {
+
 namespace {
 
 bool isQuick(const RunSettings& run) {
@@ -127,3 +129,5 @@ void runConversionPass(RunSettings& run) {
     closeFile(listing);
   }
 }
+
+}  // namespace lumov

@@ -9,9 +9,11 @@
 
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -479,3 +481,5 @@ TEST_F(ConversionPass, FiveHundredDirectoriesLikeThree) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -12,8 +12,10 @@
 #include "foundation/run_time_error.h"
 #include "listing/conversion_pass.h"
 #include "listing/listing_entry.h"
-#include "platform/test_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -175,3 +177,5 @@ TEST_F(WholeFiles, FilesBbsThatIsADirectory) {
 }
 
 }  // namespace
+
+}  // namespace lumov

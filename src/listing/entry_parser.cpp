@@ -1,6 +1,8 @@
 #include "foundation/numbers.h"
 #include "listing/listing_entry.h"
 
+namespace lumov {
+
 namespace {
 
 // Fixed columns of an entry line, as 0-based offsets.
@@ -68,3 +70,5 @@ ListingEntry parseEntry(const std::string& line, const std::string& noDescriptio
   parseEntry(line, noDescriptionText, entry);
   return entry;
 }
+
+}  // namespace lumov

@@ -4,6 +4,8 @@
 
 #include "listing/listing_entry.h"
 
+namespace lumov {
+
 namespace {
 
 const std::string noDescription = "--} Lumov v4.4 Reports: - DESC Not Found -";
@@ -170,3 +172,5 @@ TEST(ParseEntry, ReusedEntryTakesNothingFromTheLineBefore) {
 }
 
 }  // namespace
+
+}  // namespace lumov

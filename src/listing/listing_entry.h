@@ -5,6 +5,8 @@
 
 #include "foundation/files.h"
 
+namespace lumov {
+
 struct ListingEntry {
   std::string fileName;  // exactly 13 characters
   float sizeKBytes = 1;  // never below 1
@@ -25,3 +27,5 @@ void writePassThroughLine(TextFile& listing, const std::string& line);
 void writeListingEntry(TextFile& listing, const ListingEntry& entry);
 // The last blank among characters 1 to 39, or 0 when there is none.
 long splitDescription(const std::string& description);
+
+}  // namespace lumov

@@ -3,6 +3,8 @@
 #include "foundation/numbers.h"
 #include "listing/listing_entry.h"
 
+namespace lumov {
+
 namespace {
 
 constexpr std::string::size_type longestOneLine = 45;  // longer kept descriptions split
@@ -61,3 +63,5 @@ void writeListingEntry(TextFile& listing, const ListingEntry& entry) {
   line.append(description, rest, std::string::npos);
   writeLine(listing, line);
 }
+
+}  // namespace lumov

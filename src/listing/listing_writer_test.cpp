@@ -5,8 +5,10 @@
 
 #include "foundation/files.h"
 #include "listing/listing_entry.h"
-#include "platform/test_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -187,3 +189,5 @@ TEST_F(ListingWriter, PassThroughLineByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -17,6 +17,8 @@
 
 #include "foundation/run_time_error.h"
 
+namespace lumov {
+
 namespace {
 
 // Temporary listings being written, so that a signal can remove them: a slot's
@@ -476,3 +478,5 @@ void removeTemporaryFilesFromSignal() noexcept {
     if (slot.inUse) unlink(slot.path);
   }
 }
+
+}  // namespace lumov

@@ -4,7 +4,9 @@
 
 #include <string>
 
-#include "platform/host.h"
+#include "foundation/host.h"
+
+namespace lumov {
 
 // The host path of a name: "\" and "/" separate, "X:" is the directory in
 // LUMOV_DRIVE_X, "." and ".." resolve on the name, and each component matches an
@@ -31,3 +33,5 @@ void posixAbandonReplacement(const HostReplacement& replacement) noexcept;
 // Removes the temporary files of replacements still being written; uses only
 // calls that are safe in a signal handler.
 void removeTemporaryFilesFromSignal() noexcept;
+
+}  // namespace lumov

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -100,3 +102,5 @@ TEST(ErrnoMappingTest, HostErrorsMapOntoRunTimeErrors) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -1,5 +1,7 @@
 #include "platform/keyboard.h"
 
+namespace lumov {
+
 namespace {
 
 constexpr char escape = '\x1b';
@@ -162,3 +164,5 @@ DecodedKey decodeKey(std::string_view pending, bool complete) {
   if (i >= longestSequence) return key(i, unknownKey);
   return complete ? loneEscape() : DecodedKey{};
 }
+
+}  // namespace lumov

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace lumov {
+
 struct DecodedKey {
   std::size_t length = 0;  // bytes taken from the input; 0: wait for more
   std::string keystroke;
@@ -16,3 +18,5 @@ struct DecodedKey {
 // followed by anything that starts no sequence, the ESC alone is character 27.
 // A well-formed sequence for a key that has no scan code gives scan code 0.
 DecodedKey decodeKey(std::string_view pending, bool complete);
+
+}  // namespace lumov

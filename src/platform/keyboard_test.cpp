@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumov {
+
 namespace {
 
 std::string scan(int code) {
@@ -70,3 +72,5 @@ TEST(KeyDecoding, EndlessSequenceEndsAsOneKey) {
 }
 
 }  // namespace
+
+}  // namespace lumov

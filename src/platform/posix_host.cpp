@@ -16,6 +16,8 @@
 #include "platform/screen_log.h"
 #include "platform/terminal.h"
 
+namespace lumov {
+
 namespace {
 
 constexpr long drawIntervalNanoseconds = 1'000'000'000 / 60;
@@ -403,3 +405,5 @@ void PosixHost::soundBell() {
   if (t.drawing) writeAll(STDOUT_FILENO, "\a", 1);
   if (t.logDescriptor >= 0) writeAll(t.logDescriptor, "=== beep\n", 9);
 }
+
+}  // namespace lumov

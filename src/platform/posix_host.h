@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
+#include "foundation/host.h"
+
+namespace lumov {
 
 struct TerminalState;  // terminal, keyboard and screen log state (posix_host.cpp)
 
@@ -47,3 +49,5 @@ class PosixHost : public Host {
   std::string commandLine_;
   std::unique_ptr<TerminalState> terminal_;
 };
+
+}  // namespace lumov

@@ -2,6 +2,8 @@
 
 #include "foundation/cp437.h"
 
+namespace lumov {
+
 namespace {
 
 char* putNumber(char* out, int n) {
@@ -64,3 +66,5 @@ std::string screenLogFrame(const Screen& screen, const char* event) {
   frame.resize(formatScreenLogFrame(frame.data(), screen, event, glyphs));
   return frame;
 }
+
+}  // namespace lumov

@@ -7,6 +7,8 @@
 
 #include "foundation/screen.h"
 
+namespace lumov {
+
 // The UTF-8 of each code page 437 glyph, copied out once so that a frame can be
 // formatted inside a signal handler.
 struct GlyphTable {
@@ -27,3 +29,5 @@ std::size_t formatScreenLogFrame(char* out, const Screen& screen, const char* ev
                                  const GlyphTable& glyphs);
 
 std::string screenLogFrame(const Screen& screen, const char* event);
+
+}  // namespace lumov

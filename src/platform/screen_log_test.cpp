@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+namespace lumov {
+
 namespace {
 
 std::vector<std::string> linesOf(const std::string& frame) {
@@ -44,3 +46,5 @@ TEST(ScreenLog, CharactersAsOnTheTerminalAndColourDigits) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -4,6 +4,8 @@
 
 #include "foundation/cp437.h"
 
+namespace lumov {
+
 namespace {
 
 // IBM text colours in ANSI order: 1 is blue there, 4 is red.
@@ -86,3 +88,5 @@ std::string plainScreenText(const Screen& screen) {
   out.resize(kept);
   return out;
 }
+
+}  // namespace lumov

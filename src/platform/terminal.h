@@ -6,6 +6,8 @@
 
 #include "foundation/screen.h"
 
+namespace lumov {
+
 // The bytes that turn a terminal showing `shown` (nullptr: unknown) into one
 // showing `next`: only rows that differ, from their first to their last changed
 // cell, then the cursor (column 80 in the line-full state). Every character goes
@@ -19,3 +21,5 @@ std::string terminalReleaseBytes();
 // The final screen as text: each row with its trailing blanks removed and ended
 // by LF, trailing empty rows dropped.
 std::string plainScreenText(const Screen& screen);
+
+}  // namespace lumov

@@ -4,6 +4,8 @@
 
 #include <regex>
 
+namespace lumov {
+
 namespace {
 
 void put(Screen& s, int row, int column, const std::string& text, int colour = 7) {
@@ -118,3 +120,5 @@ TEST(PlainScreenText, TrailingBlanksAndEmptyRowsGo) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -5,6 +5,8 @@
 #include "foundation/text.h"
 #include "run/configuration.h"
 
+namespace lumov {
+
 void readColourFile(RunSettings& run) {
   TextFile file = openForInput(run.gtPath + "\\gt.cnf");
   while (!atEnd(file)) {
@@ -25,3 +27,5 @@ void readColourFile(RunSettings& run) {
     }
   }
 }
+
+}  // namespace lumov

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "run/configuration.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -66,3 +68,5 @@ TEST(ColourFile, MissingFile) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -3,6 +3,8 @@
 #include "foundation/text.h"
 #include "run/configuration.h"
 
+namespace lumov {
+
 std::string commandLineForParsing(const std::string& arguments) {
   return upperCase(trimLeading(arguments));
 }
@@ -61,3 +63,5 @@ void readQuickList(RunSettings& run, const std::string& list) {
   } while (slash != 0);
   run.lastDirectory = run.quickCount;
 }
+
+}  // namespace lumov

@@ -6,6 +6,8 @@
 #include "foundation/text.h"
 #include "run/configuration.h"
 
+namespace lumov {
+
 namespace {
 
 TEST(CommandLine, TextForParsing) {
@@ -134,3 +136,5 @@ TEST(CommandLine, FiveHundredEntries) {
 }
 
 }  // namespace
+
+}  // namespace lumov

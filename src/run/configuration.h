@@ -4,6 +4,8 @@
 
 #include "run/run_settings.h"
 
+namespace lumov {
+
 // gtPath\lv.cnf: keys ND, PD, EP, CP, HM, KF, MF; an ND below 1 sets 254.
 void readSettingsFile(RunSettings& run);
 // run.commandLine token by token: /Q list, /H; sets 253, 250 or 240.
@@ -20,3 +22,5 @@ std::string commandLineForParsing(const std::string& arguments);
 // Sets commandLine from the host's arguments, reads the settings file, the command
 // line unless the settings file set a code, and always the colour file.
 void loadConfiguration(RunSettings& run);
+
+}  // namespace lumov

@@ -4,6 +4,8 @@
 #include "foundation/text.h"
 #include "run/configuration.h"
 
+namespace lumov {
+
 namespace {
 
 // Digits, letters and "=" start a directory line; blanks, comments and the
@@ -47,3 +49,5 @@ void selectQuickPaths(RunSettings& run) {
     setTableEntry(run.quickPaths, i, named ? tableEntry(run.directoryTable, n) : std::string());
   }
 }
+
+}  // namespace lumov

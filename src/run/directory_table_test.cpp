@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "run/configuration.h"
 #include "support/gt_drive.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -144,3 +146,5 @@ TEST(SelectQuickPaths, FiveHundred) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -7,12 +7,14 @@
 #include "errors/errors.h"
 #include "foundation/console.h"
 #include "foundation/files.h"
+#include "foundation/host.h"
 #include "foundation/numbers.h"
 #include "listing/conversion_pass.h"
-#include "platform/host.h"
 #include "run/configuration.h"
 #include "run/run_settings.h"
 #include "screens/screens.h"
+
+namespace lumov {
 
 namespace {
 
@@ -78,3 +80,5 @@ RunOutcome runProgram() {
     return handleRunTimeError(run, RunTimeError(14, "memory"));
   }
 }
+
+}  // namespace lumov

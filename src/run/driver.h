@@ -3,9 +3,13 @@
 
 #include <string>
 
+namespace lumov {
+
 struct RunOutcome {
   int exitStatus = 0;
   std::string failureLine;  // for standard error after a reported failure, else ""
 };
 
 RunOutcome runProgram();
+
+}  // namespace lumov

@@ -1,8 +1,10 @@
 // The configuration in its fixed order: settings file, command line, colours.
 #include "foundation/files.h"
+#include "foundation/host.h"
 #include "foundation/text.h"
-#include "platform/host.h"
 #include "run/configuration.h"
+
+namespace lumov {
 
 void loadConfiguration(RunSettings& run) {
   run.commandLine = trimBoth(commandLineForParsing(host().commandLineText()));
@@ -14,3 +16,5 @@ void loadConfiguration(RunSettings& run) {
   readColourFile(run);
   closeAll();
 }
+
+}  // namespace lumov

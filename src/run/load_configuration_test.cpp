@@ -3,10 +3,12 @@
 #include <string>
 
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "run/configuration.h"
 #include "support/gt_drive.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -95,3 +97,5 @@ TEST_F(LoadConfigurationTest, MissingFiles) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -3,6 +3,7 @@
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
+  using namespace lumov;
   PosixHost posixHost(argc, argv);
   setHost(posixHost);
   posixHost.start();

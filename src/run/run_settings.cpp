@@ -1,5 +1,7 @@
 #include "run/run_settings.h"
 
+namespace lumov {
+
 namespace {
 
 const std::string emptyEntry;
@@ -23,3 +25,5 @@ std::string dropFinalBackslash(const std::string& directory) {
     return directory.substr(0, directory.size() - 1);
   return directory;
 }
+
+}  // namespace lumov

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace lumov {
+
 // Texts indexed from 1; an entry never filled is the empty text. Grows as needed.
 struct TextTable {
   std::vector<std::string> entries;  // entries[0] is entry 1
@@ -50,3 +52,5 @@ struct RunSettings {
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
 std::string dropFinalBackslash(const std::string& directory);
+
+}  // namespace lumov

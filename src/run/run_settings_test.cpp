@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumov {
+
 namespace {
 
 TEST(RunSettings, DropFinalBackslash) {
@@ -36,3 +38,5 @@ TEST(RunSettings, TablesStartAtOneAndGrow) {
 }
 
 }  // namespace
+
+}  // namespace lumov

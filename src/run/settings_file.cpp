@@ -4,6 +4,8 @@
 #include "foundation/text.h"
 #include "run/configuration.h"
 
+namespace lumov {
+
 namespace {
 
 // "NO" switches the log off, "YES" keeps it on; anything else is kept as given,
@@ -48,3 +50,5 @@ void readSettingsFile(RunSettings& run) {
     }
   }
 }
+
+}  // namespace lumov

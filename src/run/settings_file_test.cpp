@@ -5,10 +5,12 @@
 
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
-#include "platform/test_host.h"
 #include "run/configuration.h"
 #include "support/gt_drive.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 namespace {
 
@@ -174,3 +176,5 @@ TEST_F(SettingsFileTest, MissingFile) {
 }
 
 }  // namespace
+
+}  // namespace lumov

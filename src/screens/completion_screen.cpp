@@ -6,6 +6,8 @@
 #include "foundation/text.h"
 #include "screens/notices.h"
 
+namespace lumov {
+
 namespace {
 
 // Five lines from column 1, in the current colour.
@@ -47,3 +49,5 @@ void showClosingScreen(const RunSettings& run) {
   thanksBlock(run);
   lineEnds(2);
 }
+
+}  // namespace lumov

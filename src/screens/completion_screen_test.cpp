@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "screens/notices.h"
-#include "screens/screen_checks.h"
 #include "screens/screens.h"
+#include "support/screen_checks.h"
+
+namespace lumov {
 
 namespace {
 
@@ -76,3 +78,5 @@ TEST(ClosingScreen, ShowsTheThanksHigher) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -5,6 +5,8 @@
 #include "foundation/text.h"
 #include "screens/notices.h"
 
+namespace lumov {
+
 namespace {
 
 void pressAnyKey(const RunSettings& run) {
@@ -50,3 +52,5 @@ void showHelp(const RunSettings& run) {
 
   showClosingScreen(run);
 }
+
+}  // namespace lumov

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "screens/notices.h"
-#include "screens/screen_checks.h"
 #include "screens/screens.h"
+#include "support/screen_checks.h"
+
+namespace lumov {
 
 namespace {
 
@@ -83,3 +85,5 @@ TEST(Help, PageTwoIsTheSettingsExample) {
 }
 
 }  // namespace
+
+}  // namespace lumov

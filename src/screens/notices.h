@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace lumov {
+
 // Title screen: row 5 from column 23 (36 characters) and row 6 from column 32 (19).
 inline constexpr std::string_view titleNotice = "Lumov: listing converter for ProDoor";
 inline constexpr std::string_view rightsNotice = "(c) 2026 Lumov team";
@@ -20,3 +22,5 @@ inline constexpr std::string_view helpSupportLine2 =
 // The thanks block's support line (77).
 inline constexpr std::string_view thanksSupportLine =
     "      Support: the README and the DOCS of Lumov answer most questions.       ";
+
+}  // namespace lumov

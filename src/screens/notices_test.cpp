@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumov {
+
 namespace {
 
 // Each notice fills its place on its screen exactly.
@@ -30,3 +32,5 @@ TEST(Notices, BracketNoticeHasBlanksAtBothEnds) {
 }
 
 }  // namespace
+
+}  // namespace lumov

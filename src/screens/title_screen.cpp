@@ -8,6 +8,8 @@
 #include "foundation/text.h"
 #include "screens/notices.h"
 
+namespace lumov {
+
 namespace {
 
 // The colour comes first, so that the blanks of the tab stop take the item's
@@ -146,3 +148,5 @@ void showStatusPanel(const RunSettings& run) {
   panelLine(run.colourFG, 14, 65, "========");
   panelLine(run.colourDU, 15, 65, currentTimeText());
 }
+
+}  // namespace lumov

@@ -3,8 +3,10 @@
 #include <fstream>
 
 #include "foundation/run_time_error.h"
-#include "screens/screen_checks.h"
 #include "screens/screens.h"
+#include "support/screen_checks.h"
+
+namespace lumov {
 
 namespace {
 
@@ -139,3 +141,5 @@ TEST(StatusPanel, PathsAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace lumov

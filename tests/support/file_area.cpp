@@ -2,6 +2,8 @@
 
 #include "support/lumov_run.h"
 
+namespace lumov {
+
 std::string areaFile(const std::string& onDrive) {
   return std::string(driveFolder) + "/" + onDrive;
 }
@@ -19,3 +21,5 @@ void writeStandardArea(const TempDir& area) {
   area.write(areaFile("files/two/files.bbs"), "NODESC.ARC   2.5 02-03-91*\r\n");
   area.makeDirectory(areaFile("PD"));
 }
+
+}  // namespace lumov

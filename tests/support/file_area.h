@@ -10,6 +10,8 @@
 
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 void writeStandardArea(const TempDir& area);
 // The area-relative path of a file on drive C ("GT/lv.cnf" gives "c/GT/lv.cnf").
 std::string areaFile(const std::string& onDrive);
@@ -28,3 +30,5 @@ inline constexpr const char* standardDir2 =
 inline constexpr const char* standardLogLine =
     "NO Description Found For:  C:\\FILES\\TWO\\nodesc.arc";
 inline constexpr const char* standardTotal = " 12.5";
+
+}  // namespace lumov

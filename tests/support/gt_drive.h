@@ -3,9 +3,11 @@
 // directories pointed at it.
 #pragma once
 
-#include "platform/test_host.h"
 #include "run/run_settings.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 inline void useGtDrive(TestHost& host, const TempDir& drive, RunSettings& run) {
   host.environment["LUMOV_DRIVE_C"] = drive.path();
@@ -13,3 +15,5 @@ inline void useGtDrive(TestHost& host, const TempDir& drive, RunSettings& run) {
   run.gtPath = "C:\\GT";
   run.errorLogDir = run.gtPath;
 }
+
+}  // namespace lumov

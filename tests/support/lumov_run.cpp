@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace lumov {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -205,3 +207,5 @@ std::map<std::string, std::string> treeContents(const std::string& root) {
   }
   return tree;
 }
+
+}  // namespace lumov

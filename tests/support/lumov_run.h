@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 // One frame of the screen log.
 struct ScreenFrame {
   std::string event;  // "clear", "key" or "exit"
@@ -59,3 +61,5 @@ std::map<std::string, std::string> treeContents(const std::string& root);
 
 // Splits a screen log into events and frames.
 void parseScreenLog(const std::string& log, LumovRun& run);
+
+}  // namespace lumov

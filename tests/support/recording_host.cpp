@@ -2,6 +2,8 @@
 
 #include "foundation/console.h"
 
+namespace lumov {
+
 void RecordingHost::screenEvent(const Screen& screen, const char* event) {
   screens.push_back(screen);
   TestHost::screenEvent(screen, event);
@@ -34,3 +36,5 @@ std::string cellsText(const Screen& screen, int row, int column, int count) {
     text += static_cast<char>(screen.cells[row - 1][c - 1].character);
   return text;
 }
+
+}  // namespace lumov

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "foundation/screen.h"
-#include "platform/test_host.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 class RecordingHost : public TestHost {
  public:
@@ -23,3 +25,5 @@ std::string rowText(const Screen& screen, int row);
 std::string rowColours(const Screen& screen, int row);
 // Characters of one row from a column on.
 std::string cellsText(const Screen& screen, int row, int column, int count);
+
+}  // namespace lumov

@@ -10,6 +10,8 @@
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
+namespace lumov {
+
 struct ReportFixture : testing::Test {
   TempDir drive;
   RecordingHost& host = useRecordingHost();
@@ -24,3 +26,5 @@ struct ReportFixture : testing::Test {
     run.colourWF = 5;
   }
 };
+
+}  // namespace lumov

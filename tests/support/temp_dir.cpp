@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace lumov {
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -50,3 +52,5 @@ std::string TempDir::read(const std::string& relative) const {
 bool TempDir::exists(const std::string& relative) const {
   return fs::exists(at(relative));
 }
+
+}  // namespace lumov

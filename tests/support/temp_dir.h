@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lumov {
+
 class TempDir {
  public:
   TempDir();
@@ -23,3 +25,5 @@ class TempDir {
  private:
   std::string path_;
 };
+
+}  // namespace lumov

@@ -7,6 +7,8 @@
 #include "foundation/clock.h"
 #include "foundation/screen.h"
 
+namespace lumov {
+
 enum class HostAccess {
   read,       // an existing file, from its first byte
   write,      // created, or emptied when it exists
@@ -62,3 +64,5 @@ class Host {
 
 Host& host();
 void setHost(Host& newHost);
+
+}  // namespace lumov

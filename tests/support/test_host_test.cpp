@@ -1,10 +1,12 @@
-#include "platform/test_host.h"
+#include "support/test_host.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/files.h"
 #include "foundation/run_time_error.h"
 #include "support/temp_dir.h"
+
+namespace lumov {
 
 namespace {
 
@@ -43,3 +45,5 @@ TEST(TestHostTest, AWriteBeyondTheBudgetFailsAndWritesNothing) {
 }
 
 }  // namespace
+
+}  // namespace lumov

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "foundation/host.h"
+
+namespace lumov {
 
 class TestHost : public Host {
  public:
@@ -44,3 +46,5 @@ class TestHost : public Host {
 // Installs a fresh TestHost and a fresh console for one test; restores nothing,
 // since every test makes its own.
 TestHost& useTestHost();
+
+}  // namespace lumov

@@ -1,7 +1,9 @@
-#include "platform/host.h"
+#include "foundation/host.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace lumov {
 
 namespace {
 
@@ -21,3 +23,5 @@ Host& host() {
 void setHost(Host& newHost) {
   installedHost = &newHost;
 }
+
+}  // namespace lumov

@@ -9,9 +9,11 @@
 
 #include "foundation/console.h"
 #include "foundation/cp437.h"
-#include "platform/test_host.h"
 #include "run/run_settings.h"
 #include "support/recording_host.h"
+#include "support/test_host.h"
+
+namespace lumov {
 
 // A distinct colour for each role, so that a cell's colour names its role.
 inline RunSettings testRun() {
@@ -78,3 +80,5 @@ inline std::string repeated(const std::string& glyph, int count) {
   for (int i = 0; i < count; ++i) text += glyph;
   return text;
 }
+
+}  // namespace lumov

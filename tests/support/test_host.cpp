@@ -1,8 +1,10 @@
-#include "platform/test_host.h"
+#include "support/test_host.h"
 
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
 #include "platform/host_files.h"
+
+namespace lumov {
 
 std::string TestHost::environmentValue(const std::string& name) {
   auto found = environment.find(name);
@@ -88,3 +90,5 @@ TestHost& useTestHost() {
   resetConsole();
   return testHost;
 }
+
+}  // namespace lumov
