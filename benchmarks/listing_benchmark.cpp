@@ -16,10 +16,11 @@
 #include <string>
 
 #include "foundation/console.h"
+#include "foundation/disk.h"
 #include "foundation/host.h"
 #include "foundation/run_time_error.h"
 #include "listing/conversion_pass.h"
-#include "platform/host_files.h"
+#include "platform/posix_disk.h"
 #include "run/run_settings.h"
 
 namespace lumov {
@@ -28,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Real files on drive C (the benchmark's directory); a screen that nobody sees.
+// Drive C is the benchmark's directory; a screen that nobody sees.
 class BenchmarkHost : public Host {
  public:
   explicit BenchmarkHost(std::string root) : root_(std::move(root)) {}
@@ -38,32 +39,6 @@ class BenchmarkHost : public Host {
   }
   std::string commandLineText() override { return ""; }
   ClockReading clockReading() override { return {}; }
-
-  HostOpened openFile(const std::string& name, HostAccess access) override {
-    return posixOpenFile(*this, name, access);
-  }
-  long readFile(int descriptor, char* buffer, long size) override {
-    return posixReadFile(descriptor, buffer, size);
-  }
-  void writeFile(int descriptor, const char* data, long size) override {
-    posixWriteFile(descriptor, data, size);
-  }
-  long fileLength(int descriptor) override { return posixFileLength(descriptor); }
-  void setFileLength(int descriptor, long length) override {
-    posixSetFileLength(descriptor, length);
-  }
-  void seekFile(int descriptor, long position) override { posixSeekFile(descriptor, position); }
-  void closeFile(int descriptor) override { posixCloseFile(descriptor); }
-  void removeFile(const std::string& name) override { posixRemoveFile(*this, name); }
-  HostReplacement beginReplacement(const std::string& name) override {
-    return posixBeginReplacement(*this, name);
-  }
-  void finishReplacement(const HostReplacement& replacement) override {
-    posixFinishReplacement(replacement);
-  }
-  void abandonReplacement(const HostReplacement& replacement) noexcept override {
-    posixAbandonReplacement(replacement);
-  }
 
   void screenChanged(const Screen&) override {}
   void screenEvent(const Screen&, const char*) override {}
@@ -195,7 +170,9 @@ int main(int argc, char** argv) {
   Generated generated = generateFilesBbs(root + "/files/files.bbs", entries);
 
   BenchmarkHost benchmarkHost(root);
+  PosixDisk posixDisk;
   setHost(benchmarkHost);
+  setDisk(posixDisk);
   resetConsole();
   RunSettings run;
   run.proDoorPath = "C:\\PD";

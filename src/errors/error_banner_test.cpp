@@ -5,7 +5,7 @@
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "screens/notices.h"
-#include "support/recording_host.h"
+#include "support/test_host.h"
 
 namespace lumov {
 
@@ -41,7 +41,7 @@ struct RowPicture {
 };
 
 TEST(ErrorBanner, CellForCell) {
-  useRecordingHost();
+  useTestHost();
   locate(25, 1);
   printText("row 25 stays");
   RunSettings run = colouredRun();
@@ -88,7 +88,7 @@ TEST(ErrorBanner, CellForCell) {
 }
 
 TEST(ErrorBanner, RowFourReadsAsItsParts) {
-  useRecordingHost();
+  useTestHost();
   drawErrorBanner(RunSettings{});
   EXPECT_EQ(cellsText(screen(), 4, 20, 42), c(179) + "  ERROR !" + std::string(8, ' ') + " v4.4" +
                                                 std::string(9, ' ') + "ERROR !  " + c(179));
@@ -107,7 +107,7 @@ TEST(ErrorBanner, BadColourStopsAtItsItem) {
       {&RunSettings::colourHF, 6, 31},
   };
   for (const auto& test : cases) {
-    RecordingHost& host = useRecordingHost();
+    TestHost& host = useTestHost();
     RunSettings run = colouredRun();
     run.*test.role = 40;
     int number = 0;

@@ -67,7 +67,7 @@ TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    RecordingHost& fresh = useRecordingHost();
+    TestHost& fresh = useTestHost();
     fresh.environment["LUMOV_DRIVE_C"] = drive.path();
     fresh.keys = "abc";
     std::remove(drive.at("GT/Lumov.Err").c_str());

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/host.h"
+#include "foundation/disk.h"
 #include "foundation/run_time_error.h"
-#include "platform/host_files.h"
 
 namespace lumov {
 
@@ -24,9 +23,11 @@ struct OpenFile {
   std::string name;      // as the program formed it, for the failure report
   std::string hostPath;  // tells two names of one file apart
   bool open = true;
-  int descriptor = -1;
-  HostReplacement replacement;
-  int writeFailure = 0;  // a replacement whose write failed is never put in place
+  Descriptor descriptor;    // input, output, append
+  Replacement replacement;  // replacement
+  int writeFailure = 0;     // a replacement whose write failed is never put in place
+  long appended = 0;        // append: the position after the last byte written
+  long appendEnd = 0;       // append: the end of the last whole line in the file
 
   // Input: buffer[next, filled) is read but not yet taken.
   std::vector<char> buffer;
@@ -69,16 +70,32 @@ bool isWriting(const OpenFile& file) {
   return file.mode != FileMode::input;
 }
 
+int descriptorOf(const OpenFile& file) {
+  return file.mode == FileMode::replacement ? file.replacement.descriptor.number()
+                                            : file.descriptor.number();
+}
+
+// An append that fails part-way is cut back to the end of the last whole line,
+// so the file never holds half a line; the cut is best effort, the failure is
+// what is reported.
 void writeOut(OpenFile& file, const char* data, long size) {
   try {
-    if (file.mode == FileMode::replacement) {
-      host().writeFile(file.replacement.descriptor, data, size);
-    } else {
-      host().writeFile(file.descriptor, data, size);
-    }
+    disk().write(descriptorOf(file), data, size);
   } catch (RunTimeError& error) {
     if (file.mode == FileMode::replacement) file.writeFailure = error.number;
+    if (file.mode == FileMode::append) {
+      try {
+        disk().setLength(file.descriptor.number(), file.appendEnd);
+      } catch (const RunTimeError&) {
+      }
+    }
     throw;
+  }
+  if (file.mode == FileMode::append) {
+    file.appended += size;
+    if (size >= 2 && data[size - 2] == '\r' && data[size - 1] == '\n') {
+      file.appendEnd = file.appended;
+    }
   }
 }
 
@@ -97,17 +114,14 @@ void flushPending(OpenFile& file) {
 void closeQuietly(OpenFile& file) noexcept {
   forget(file);
   if (file.mode == FileMode::replacement) {
-    host().abandonReplacement(file.replacement);
+    disk().abandonReplacement(file.replacement);
     return;
   }
   try {
     flushPending(file);
   } catch (...) {
   }
-  try {
-    host().closeFile(file.descriptor);
-  } catch (...) {
-  }
+  file.descriptor = Descriptor();
 }
 
 // Closed afterwards in every case; raises the first failure.
@@ -122,9 +136,9 @@ void closeState(OpenFile& file) {
   forget(file);
   // Both clean up after themselves when they fail.
   if (file.mode == FileMode::replacement) {
-    host().finishReplacement(file.replacement);
+    disk().finishReplacement(file.replacement);
   } else {
-    host().closeFile(file.descriptor);
+    file.descriptor.close();
   }
 }
 
@@ -142,7 +156,7 @@ void closeState(OpenFile& file, const char* operation) {
 bool fill(OpenFile& file) {
   if (file.textEnded) return false;
   file.next = 0;
-  file.filled = host().readFile(file.descriptor, file.buffer.data(), bufferSize);
+  file.filled = disk().read(file.descriptor.number(), file.buffer.data(), bufferSize);
   if (file.filled <= 0) {
     file.filled = 0;
     file.textEnded = true;
@@ -217,25 +231,23 @@ TextFile startFile(FileMode mode, const std::string& name, std::string hostPath)
 // Writing starts after the last byte, or at the first byte 26 among the last
 // 128, which is cut off with all that follows it.
 void positionForAppend(OpenFile& file) {
-  Host& h = host();
-  const long length = h.fileLength(file.descriptor);
+  Disk& d = disk();
+  const int descriptor = file.descriptor.number();
+  const long length = d.length(descriptor);
   const long tail = std::min(length, 128L);
   long position = length;
   if (tail > 0) {
     char bytes[128];
-    h.seekFile(file.descriptor, length - tail);
-    long got = 0;
-    while (got < tail) {
-      long count = h.readFile(file.descriptor, bytes + got, tail - got);
-      if (count <= 0) break;
-      got += count;
-    }
+    d.seek(descriptor, length - tail);
+    const long got = d.read(descriptor, bytes, tail);
     if (const void* eof = std::memchr(bytes, 26, static_cast<size_t>(got))) {
       position = length - tail + (static_cast<const char*>(eof) - bytes);
-      h.setFileLength(file.descriptor, position);
+      d.setLength(descriptor, position);
     }
   }
-  h.seekFile(file.descriptor, position);
+  d.seek(descriptor, position);
+  file.appended = position;
+  file.appendEnd = position;
 }
 
 // Opening for append or replacement changes no file, so the check that the file
@@ -243,34 +255,30 @@ void positionForAppend(OpenFile& file) {
 // a log appended line by line has its name resolved once a line.
 TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
   try {
-    Host& h = host();
+    Disk& d = disk();
     if (mode == FileMode::replacement) {
-      HostReplacement replacement = h.beginReplacement(name);
+      Replacement replacement = d.beginReplacement(name);
       try {
-        checkNotOpenForWriting(replacement.targetPath);
-        TextFile file = startFile(mode, name, replacement.targetPath);
+        checkNotOpenForWriting(replacement.target);
+        TextFile file = startFile(mode, name, replacement.target);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {
-        h.abandonReplacement(replacement);
+        d.abandonReplacement(replacement);
         throw;
       }
     }
     // Emptying comes with the opening: the check must come first.
-    if (mode == FileMode::output) checkNotOpenForWriting(resolveHostPath(h, name));
-    HostOpened opened =
-        h.openFile(name, mode == FileMode::output ? HostAccess::write : HostAccess::readWrite);
-    try {
-      if (mode == FileMode::append) checkNotOpenForWriting(opened.path);
-      TextFile file = startFile(mode, name, opened.path);
-      file.state()->descriptor = opened.descriptor;
-      opened.descriptor = -1;
-      if (mode == FileMode::append) positionForAppend(*file.state());
-      return file;
-    } catch (...) {
-      if (opened.descriptor >= 0) h.closeFile(opened.descriptor);
-      throw;
+    if (mode == FileMode::output) {
+      checkNotOpenForWriting(d.identityOf(name));
     }
+    OpenedFile opened =
+        d.open(name, mode == FileMode::output ? DiskAccess::write : DiskAccess::readWrite);
+    if (mode == FileMode::append) checkNotOpenForWriting(opened.identity);
+    TextFile file = startFile(mode, name, opened.identity);
+    file.state()->descriptor = std::move(opened.descriptor);
+    if (mode == FileMode::append) positionForAppend(*file.state());
+    return file;
   } catch (RunTimeError& error) {
     nameFailure(error, operation, name);
     throw;
@@ -301,9 +309,9 @@ bool TextFile::isOpen() const {
 
 TextFile openForInput(const std::string& name) {
   try {
-    HostOpened opened = host().openFile(name, HostAccess::read);
-    TextFile file = startFile(FileMode::input, name, std::move(opened.path));
-    file.state()->descriptor = opened.descriptor;
+    OpenedFile opened = disk().open(name, DiskAccess::read);
+    TextFile file = startFile(FileMode::input, name, std::move(opened.identity));
+    file.state()->descriptor = std::move(opened.descriptor);
     return file;
   } catch (RunTimeError& error) {
     nameFailure(error, "openForInput", name);
@@ -398,7 +406,7 @@ void closeAll() {
 
 void deleteFile(const std::string& name) {
   try {
-    host().removeFile(name);
+    disk().remove(name);
   } catch (RunTimeError& error) {
     nameFailure(error, "deleteFile", name);
     throw;

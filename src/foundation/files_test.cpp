@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
+#include "platform/system_calls.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -285,19 +286,20 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const std::string line(1000, 'x');
   struct Case {
     const char* label;
-    long budget;  // -1: no limit
+    long failingWrite;  // the write that finds the disk full; 0: none
     int lines;
     bool close;
   };
   const Case cases[] = {
-      {"disk full mid-write", 100000, 300, false},
-      {"disk full mid-write, then closed", 100000, 300, true},
-      {"disk full at the final flush", 10, 5, true},
-      {"dropped without closing", -1, 300, false},
+      {"disk full mid-write", 2, 300, false},
+      {"disk full mid-write, then closed", 2, 300, true},
+      {"disk full at the final flush", 1, 5, true},
+      {"dropped without closing", 0, 300, false},
   };
   for (const Case& c : cases) {
     dir.write("pd/dir1", old);
-    testHost.writeBudget = c.budget;
+    HostFaults faults{HostOperation::write, c.failingWrite, ENOSPC, true};
+    installHostFaults(&faults);
     int number = 0;
     {
       TextFile listing = openForReplacement("C:\\PD\\DIR1");
@@ -307,7 +309,8 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
       // Closing after a failed write must not put the partial file in place.
       if (c.close) number = failureOf([&] { closeFile(listing); });
     }
-    EXPECT_EQ(number, c.budget < 0 ? 0 : 61) << c.label;
+    installHostFaults(nullptr);
+    EXPECT_EQ(number, c.failingWrite == 0 ? 0 : 61) << c.label;
     EXPECT_EQ(dir.read("pd/dir1"), old) << c.label;
     EXPECT_EQ(entries("pd"), Lines{"dir1"}) << c.label;
   }

@@ -24,4 +24,12 @@ void setHost(Host& newHost) {
   installedHost = &newHost;
 }
 
+std::string environmentValue(const std::string& name) {
+  return host().environmentValue(name);
+}
+
+std::string commandLineText() {
+  return host().commandLineText();
+}
+
 }  // namespace lumov

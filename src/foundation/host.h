@@ -1,5 +1,6 @@
-// What the program needs from its host: environment, command line, clock, files,
-// screen and keyboard. Everything above this layer is host-free.
+// What the program needs from the process's surroundings: environment, command
+// line, clock, screen and keyboard. The files are the disk's (disk.h).
+// Everything above this layer is host-free.
 #pragma once
 
 #include <string>
@@ -9,25 +10,6 @@
 
 namespace lumov {
 
-enum class HostAccess {
-  read,       // an existing file, from its first byte
-  write,      // created, or emptied when it exists
-  readWrite,  // created empty when missing, for reading and writing
-};
-
-struct HostOpened {
-  int descriptor = -1;
-  std::string path;  // the host path the name resolved to
-};
-
-struct HostReplacement {
-  int descriptor = -1;
-  std::string temporaryPath;  // written aside, in the target's directory
-  std::string targetPath;
-};
-
-// Every file operation raises RunTimeError with the run-time error number of its
-// failure (the `where` text may be left empty for the caller to fill in).
 class Host {
  public:
   virtual ~Host() = default;
@@ -35,22 +17,6 @@ class Host {
   virtual std::string environmentValue(const std::string& name) = 0;  // "" when unset
   virtual std::string commandLineText() = 0;  // the arguments joined by single blanks
   virtual ClockReading clockReading() = 0;
-
-  virtual HostOpened openFile(const std::string& name, HostAccess access) = 0;
-  virtual long readFile(int descriptor, char* buffer, long size) = 0;  // 0 at the end
-  virtual void writeFile(int descriptor, const char* data, long size) = 0;
-  virtual long fileLength(int descriptor) = 0;
-  virtual void setFileLength(int descriptor, long length) = 0;
-  virtual void seekFile(int descriptor, long position) = 0;
-  virtual void closeFile(int descriptor) = 0;
-  virtual void removeFile(const std::string& name) = 0;
-  // An existing target that is a directory or read-only: 75, nothing created.
-  virtual HostReplacement beginReplacement(const std::string& name) = 0;
-  // Makes the written file durable and renames it over the target; a failure
-  // closes and removes the temporary file as well, leaving the target as it was.
-  virtual void finishReplacement(const HostReplacement& replacement) = 0;
-  // Closes and removes the temporary file; never raises.
-  virtual void abandonReplacement(const HostReplacement& replacement) noexcept = 0;
 
   // The grid changed; the host may draw it later (throttled).
   virtual void screenChanged(const Screen& screen) = 0;
@@ -64,5 +30,10 @@ class Host {
 
 Host& host();
 void setHost(Host& newHost);
+
+// The environment variable of exactly that name, "" when unset.
+std::string environmentValue(const std::string& name);
+// The program's arguments joined by single blanks.
+std::string commandLineText();
 
 }  // namespace lumov

@@ -9,7 +9,7 @@
 
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
-#include "support/recording_host.h"
+#include "platform/system_calls.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -355,13 +355,13 @@ TEST_F(ConversionPass, InputIsOpenedBeforeTheListing) {
 struct WriteFailureCase {
   const char* what;
   int entries;
-  long writeBudget;
+  long failingWrite;
 };
 
 TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
   const WriteFailureCase cases[] = {
-      {"while converting", 2000, 5000},
-      {"in the last write, at closing", 3, 10},
+      {"while converting", 2000, 1},
+      {"in the last write, at closing", 3, 1},
   };
   for (const WriteFailureCase& c : cases) {
     std::string filesBbs;
@@ -372,9 +372,11 @@ TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
     dir.write("PD/dir1", "old listing\r\n");
     run.firstDirectory = 1;
     normalRun(1);
-    host->writeBudget = c.writeBudget;
+    HostFaults faults{HostOperation::write, c.failingWrite, ENOSPC, true};
+    installHostFaults(&faults);
 
     EXPECT_EQ(failureOfPass(), 61) << c.what;
+    installHostFaults(nullptr);
     EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n") << c.what;
     EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"})) << c.what;
   }

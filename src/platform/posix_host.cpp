@@ -10,9 +10,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "foundation/cp437.h"
-#include "platform/host_files.h"
 #include "platform/keyboard.h"
+#include "platform/pending_temporaries.h"
 #include "platform/screen_log.h"
 #include "platform/terminal.h"
 
@@ -93,6 +95,7 @@ sigset_t raiseWithDefaultAction(int signalNumber) {
 void handleExitSignal(int signalNumber) {
   int savedErrno = errno;
   if (exitState.armed) {
+    std::atomic_signal_fence(std::memory_order_acquire);
     exitState.armed = 0;
     const Screen* screen = exitState.screen;
     if (exitState.logDescriptor >= 0 && screen) {
@@ -110,7 +113,9 @@ void handleExitSignal(int signalNumber) {
 // Ctrl-Z: give the terminal back while stopped, take it again on continuing.
 void handleStop(int) {
   int savedErrno = errno;
-  if (exitState.armed) restoreTerminalFromSignal();
+  const bool armed = exitState.armed;
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (armed) restoreTerminalFromSignal();
   sigset_t mask = raiseWithDefaultAction(SIGTSTP);
   // Continued.
   sigprocmask(SIG_BLOCK, &mask, nullptr);
@@ -202,12 +207,18 @@ void restoreSignalHandlers() {
   sigaction(SIGTSTP, &previousStopAction, nullptr);
 }
 
-void blockExitSignals(int how) {
-  sigset_t mask;
+// Holds back the signals whose handlers read the exit state; the mask before.
+sigset_t blockExitSignals() {
+  sigset_t mask, previous;
   sigemptyset(&mask);
   for (int s : exitSignals) sigaddset(&mask, s);
   sigaddset(&mask, SIGTSTP);
-  sigprocmask(how, &mask, nullptr);
+  sigprocmask(SIG_BLOCK, &mask, &previous);
+  return previous;
+}
+
+void restoreSignalMask(const sigset_t& mask) {
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 // Keyboard modes as they were, attributes reset, the cursor below the screen.
@@ -229,19 +240,22 @@ PosixHost::PosixHost(int argc, char** argv) : terminal_(std::make_unique<Termina
 PosixHost::~PosixHost() {
   TerminalState& t = *terminal_;
   if (!t.started || t.finished) return;
-  blockExitSignals(SIG_BLOCK);
+  const sigset_t mask = blockExitSignals();
   exitState.armed = 0;
   releaseTerminal(t);
   if (t.logDescriptor >= 0) close(t.logDescriptor);
   exitState.logDescriptor = -1;
   exitState.screen = nullptr;
   restoreSignalHandlers();
-  blockExitSignals(SIG_UNBLOCK);
+  restoreSignalMask(mask);
 }
 
 void PosixHost::start() {
   TerminalState& t = *terminal_;
   t.started = true;
+  // No exit signal until the handlers are armed, so that none can leave the
+  // terminal raw with nobody to restore it.
+  const sigset_t mask = blockExitSignals();
   // A file-size limit then fails the write (reported as a full disk) instead of
   // killing the run unreported.
   signal(SIGXFSZ, SIG_IGN);
@@ -279,14 +293,17 @@ void PosixHost::start() {
     exitState.rawKeyboard = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
   }
   installSignalHandlers();
+  // What the handlers read is written before they may see it armed.
+  std::atomic_signal_fence(std::memory_order_release);
   exitState.armed = 1;
+  restoreSignalMask(mask);
   // Home and erase below: the 80 x 25 grid is drawn from the top-left corner.
   if (t.drawing) writeAll(STDOUT_FILENO, "\x1b[0m\x1b[H\x1b[J", 10);
 }
 
 void PosixHost::finish(const Screen& finalScreen, const std::string& failureLine) {
   TerminalState& t = *terminal_;
-  blockExitSignals(SIG_BLOCK);
+  const sigset_t mask = blockExitSignals();
   exitState.armed = 0;
   if (t.logDescriptor >= 0) {
     writeAll(t.logDescriptor, screenLogFrame(finalScreen, "exit"));
@@ -303,7 +320,7 @@ void PosixHost::finish(const Screen& finalScreen, const std::string& failureLine
   if (!failureLine.empty()) writeAll(STDERR_FILENO, "lumov: " + textToUtf8(failureLine) + "\n");
   t.finished = true;
   if (t.started) restoreSignalHandlers();
-  blockExitSignals(SIG_UNBLOCK);
+  restoreSignalMask(mask);
 }
 
 std::string PosixHost::environmentValue(const std::string& name) {
@@ -329,40 +346,6 @@ ClockReading PosixHost::clockReading() {
   reading.second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
   reading.hundredths = static_cast<int>(now.tv_nsec / 10'000'000);
   return reading;
-}
-
-HostOpened PosixHost::openFile(const std::string& name, HostAccess access) {
-  return posixOpenFile(*this, name, access);
-}
-long PosixHost::readFile(int descriptor, char* buffer, long size) {
-  return posixReadFile(descriptor, buffer, size);
-}
-void PosixHost::writeFile(int descriptor, const char* data, long size) {
-  posixWriteFile(descriptor, data, size);
-}
-long PosixHost::fileLength(int descriptor) {
-  return posixFileLength(descriptor);
-}
-void PosixHost::setFileLength(int descriptor, long length) {
-  posixSetFileLength(descriptor, length);
-}
-void PosixHost::seekFile(int descriptor, long position) {
-  posixSeekFile(descriptor, position);
-}
-void PosixHost::closeFile(int descriptor) {
-  posixCloseFile(descriptor);
-}
-void PosixHost::removeFile(const std::string& name) {
-  posixRemoveFile(*this, name);
-}
-HostReplacement PosixHost::beginReplacement(const std::string& name) {
-  return posixBeginReplacement(*this, name);
-}
-void PosixHost::finishReplacement(const HostReplacement& replacement) {
-  posixFinishReplacement(replacement);
-}
-void PosixHost::abandonReplacement(const HostReplacement& replacement) noexcept {
-  posixAbandonReplacement(replacement);
 }
 
 void PosixHost::screenChanged(const Screen& screen) {

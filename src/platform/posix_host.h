@@ -1,6 +1,6 @@
-// The real host: environment, arguments, clock, files, and the console on a
-// terminal (drawn with control sequences) or without one (the final screen as
-// plain text at the end), plus the screen log of LUMOV_SCREEN_LOG.
+// The real host: environment, arguments, clock, and the console on a terminal
+// (drawn with control sequences) or without one (the final screen as plain text
+// at the end), plus the screen log of LUMOV_SCREEN_LOG.
 #pragma once
 
 #include <memory>
@@ -27,18 +27,6 @@ class PosixHost : public Host {
   std::string environmentValue(const std::string& name) override;
   std::string commandLineText() override;
   ClockReading clockReading() override;
-
-  HostOpened openFile(const std::string& name, HostAccess access) override;
-  long readFile(int descriptor, char* buffer, long size) override;
-  void writeFile(int descriptor, const char* data, long size) override;
-  long fileLength(int descriptor) override;
-  void setFileLength(int descriptor, long length) override;
-  void seekFile(int descriptor, long position) override;
-  void closeFile(int descriptor) override;
-  void removeFile(const std::string& name) override;
-  HostReplacement beginReplacement(const std::string& name) override;
-  void finishReplacement(const HostReplacement& replacement) override;
-  void abandonReplacement(const HostReplacement& replacement) noexcept override;
 
   void screenChanged(const Screen& screen) override;
   void screenEvent(const Screen& screen, const char* event) override;

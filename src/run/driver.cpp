@@ -27,7 +27,7 @@ RunOutcome runSteps(RunSettings& run) {
   clearScreen();  // in the console's start colour
   run = RunSettings{};
 
-  run.gtPath = host().environmentValue("GTPATH");
+  run.gtPath = environmentValue("GTPATH");
   if (run.gtPath.empty()) return stopWithCode(run, 247);
   run.gtPath = dropFinalBackslash(run.gtPath);
   run.errorLogDir = run.gtPath;

@@ -7,7 +7,7 @@
 namespace lumov {
 
 void loadConfiguration(RunSettings& run) {
-  run.commandLine = trimBoth(commandLineForParsing(host().commandLineText()));
+  run.commandLine = trimBoth(commandLineForParsing(commandLineText()));
   readSettingsFile(run);
   // The /Q numbers are checked against ND, so a bad settings file leaves the
   // command line unread.

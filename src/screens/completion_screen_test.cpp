@@ -31,7 +31,7 @@ TEST(CompletionScreen, ShowsTheThanksAndTheTotal) {
   const Case cases[] = {{0, " 0"}, {12.5f, " 12.5"}, {1e8f, " 1E+08"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    RecordingHost& host = useRecordingHost();
+    TestHost& host = useTestHost();
     RunSettings run = testRun();
     run.totalKBytes = c.total;
     showTitleScreen(run);

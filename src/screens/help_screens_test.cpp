@@ -11,7 +11,7 @@ namespace {
 const std::string prompt = "<<<<<  Press any key to continue  >>>>>";
 
 TEST(Help, PageOneOverTheTitleScreen) {
-  RecordingHost& host = useRecordingHost();
+  TestHost& host = useTestHost();
   host.keys = "abc";
   const RunSettings run = testRun();
   showTitleScreen(run);
@@ -52,7 +52,7 @@ TEST(Help, PageOneOverTheTitleScreen) {
 }
 
 TEST(Help, PageTwoIsTheSettingsExample) {
-  RecordingHost& host = useRecordingHost();
+  TestHost& host = useTestHost();
   host.keys = "ab";
   showHelp(testRun());
   ASSERT_EQ(host.screens.size(), 4u);  // the two pages' clearings and waits

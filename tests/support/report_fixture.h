@@ -7,14 +7,14 @@
 
 #include "run/run_settings.h"
 #include "support/gt_drive.h"
-#include "support/recording_host.h"
 #include "support/temp_dir.h"
+#include "support/test_host.h"
 
 namespace lumov {
 
 struct ReportFixture : testing::Test {
   TempDir drive;
-  RecordingHost& host = useRecordingHost();
+  TestHost& host = useTestHost();
   RunSettings run;
 
   ReportFixture() {

@@ -10,7 +10,6 @@
 #include "foundation/console.h"
 #include "foundation/cp437.h"
 #include "run/run_settings.h"
-#include "support/recording_host.h"
 #include "support/test_host.h"
 
 namespace lumov {

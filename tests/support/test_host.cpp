@@ -1,8 +1,9 @@
 #include "support/test_host.h"
 
 #include "foundation/console.h"
-#include "foundation/run_time_error.h"
-#include "platform/host_files.h"
+#include "foundation/disk.h"
+#include "platform/posix_disk.h"
+#include "platform/system_calls.h"
 
 namespace lumov {
 
@@ -19,57 +20,11 @@ ClockReading TestHost::clockReading() {
   return clock;
 }
 
-HostOpened TestHost::openFile(const std::string& name, HostAccess access) {
-  return posixOpenFile(*this, name, access);
-}
-
-long TestHost::readFile(int descriptor, char* buffer, long size) {
-  return posixReadFile(descriptor, buffer, size);
-}
-
-void TestHost::writeFile(int descriptor, const char* data, long size) {
-  // Like a full disk that takes nothing of a write it has no room for.
-  if (writeBudget >= 0 && size > writeBudget) raiseRunTimeError(writeFailure, "");
-  posixWriteFile(descriptor, data, size);
-  if (writeBudget >= 0) writeBudget -= size;
-}
-
-long TestHost::fileLength(int descriptor) {
-  return posixFileLength(descriptor);
-}
-
-void TestHost::setFileLength(int descriptor, long length) {
-  posixSetFileLength(descriptor, length);
-}
-
-void TestHost::seekFile(int descriptor, long position) {
-  posixSeekFile(descriptor, position);
-}
-
-void TestHost::closeFile(int descriptor) {
-  posixCloseFile(descriptor);
-}
-
-void TestHost::removeFile(const std::string& name) {
-  posixRemoveFile(*this, name);
-}
-
-HostReplacement TestHost::beginReplacement(const std::string& name) {
-  return posixBeginReplacement(*this, name);
-}
-
-void TestHost::finishReplacement(const HostReplacement& replacement) {
-  posixFinishReplacement(replacement);
-}
-
-void TestHost::abandonReplacement(const HostReplacement& replacement) noexcept {
-  posixAbandonReplacement(replacement);
-}
-
 void TestHost::screenChanged(const Screen&) {}
 
-void TestHost::screenEvent(const Screen&, const char* event) {
+void TestHost::screenEvent(const Screen& screen, const char* event) {
   events.push_back(event);
+  screens.push_back(screen);
 }
 
 std::string TestHost::readKeystroke(bool) {
@@ -85,10 +40,33 @@ void TestHost::soundBell() {
 
 TestHost& useTestHost() {
   static TestHost testHost;
+  static PosixDisk posixDisk;
   testHost = TestHost();
   setHost(testHost);
+  setDisk(posixDisk);
+  installHostFaults(nullptr);
   resetConsole();
   return testHost;
+}
+
+std::string rowText(const Screen& screen, int row) {
+  return cellsText(screen, row, 1, screenColumns);
+}
+
+std::string rowColours(const Screen& screen, int row) {
+  std::string colours;
+  for (const Cell& cell : screen.cells[row - 1]) {
+    int colour = cell.colour & 31;
+    colours += static_cast<char>(colour < 10 ? '0' + colour : 'A' + colour - 10);
+  }
+  return colours;
+}
+
+std::string cellsText(const Screen& screen, int row, int column, int count) {
+  std::string text;
+  for (int c = column; c < column + count && c <= screenColumns; ++c)
+    text += static_cast<char>(screen.cells[row - 1][c - 1].character);
+  return text;
 }
 
 }  // namespace lumov

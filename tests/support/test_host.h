@@ -1,6 +1,7 @@
-// A host for tests: real files (drives mapped through `environment`), a clock
-// the test sets, keystrokes taken from a text, no terminal, and a seam that
-// fails writes as a full disk would.
+// A host for in-process tests: an environment and a clock the test sets,
+// keystrokes taken from a text, no terminal; every clear, key wait and beep is
+// recorded with the screen of that moment. Files are the real disk's, with the
+// host faults of system_calls.h for failures.
 #pragma once
 
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "foundation/host.h"
+#include "foundation/screen.h"
 
 namespace lumov {
 
@@ -18,24 +20,11 @@ class TestHost : public Host {
   ClockReading clock;
   std::string keys;                 // one byte a keystroke; then input is exhausted
   std::vector<std::string> events;  // "clear", "key" and "beep", in order
-  long writeBudget = -1;            // bytes that may still be written; -1: no limit
-  int writeFailure = 61;            // raised by the write that exceeds the budget
+  std::vector<Screen> screens;      // the screen at each "clear" and "key"
 
   std::string environmentValue(const std::string& name) override;
   std::string commandLineText() override;
   ClockReading clockReading() override;
-
-  HostOpened openFile(const std::string& name, HostAccess access) override;
-  long readFile(int descriptor, char* buffer, long size) override;
-  void writeFile(int descriptor, const char* data, long size) override;
-  long fileLength(int descriptor) override;
-  void setFileLength(int descriptor, long length) override;
-  void seekFile(int descriptor, long position) override;
-  void closeFile(int descriptor) override;
-  void removeFile(const std::string& name) override;
-  HostReplacement beginReplacement(const std::string& name) override;
-  void finishReplacement(const HostReplacement& replacement) override;
-  void abandonReplacement(const HostReplacement& replacement) noexcept override;
 
   void screenChanged(const Screen& screen) override;
   void screenEvent(const Screen& screen, const char* event) override;
@@ -43,8 +32,14 @@ class TestHost : public Host {
   void soundBell() override;
 };
 
-// Installs a fresh TestHost and a fresh console for one test; restores nothing,
-// since every test makes its own.
+// Installs a fresh TestHost, the real disk without faults and a fresh console
+// for one test; restores nothing, since every test makes its own.
 TestHost& useTestHost();
+
+// A row's characters (code page 437) and its colours (0-9 then A-V, one a cell).
+std::string rowText(const Screen& screen, int row);
+std::string rowColours(const Screen& screen, int row);
+// Characters of one row from a column on.
+std::string cellsText(const Screen& screen, int row, int column, int count);
 
 }  // namespace lumov

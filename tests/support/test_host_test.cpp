@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/files.h"
-#include "foundation/run_time_error.h"
-#include "support/temp_dir.h"
-
 namespace lumov {
 
 namespace {
@@ -22,26 +18,6 @@ TEST(TestHostTest, KeysEventsAndEnvironment) {
   EXPECT_EQ(host.environmentValue("GTPATH"), "C:\\GT");
   EXPECT_EQ(host.environmentValue("gtpath"), "");
   EXPECT_EQ(useTestHost().keys, "");  // every test starts afresh
-}
-
-TEST(TestHostTest, AWriteBeyondTheBudgetFailsAndWritesNothing) {
-  TempDir dir;
-  TestHost& host = useTestHost();
-  host.environment["LUMOV_DRIVE_C"] = dir.path();
-  host.writeBudget = 5;
-  host.writeFailure = 57;
-  HostOpened opened = host.openFile("C:\\out.txt", HostAccess::write);
-  host.writeFile(opened.descriptor, "abc", 3);
-  try {
-    host.writeFile(opened.descriptor, "def", 3);
-    FAIL();
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.number, 57);
-  }
-  host.writeFile(opened.descriptor, "de", 2);
-  host.closeFile(opened.descriptor);
-  EXPECT_EQ(dir.read("out.txt"), "abcde");
-  EXPECT_EQ(host.writeBudget, 0);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "platform/host_files.h"
+#include "platform/host_names.h"
 
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
+#include "platform/system_calls.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -10,7 +11,7 @@ namespace lumov {
 
 namespace {
 
-struct HostFilesTest : testing::Test {
+struct HostNamesTest : testing::Test {
   TempDir dir;
   TestHost& testHost = useTestHost();
 
@@ -28,7 +29,7 @@ struct HostFilesTest : testing::Test {
   // The resolved path below the drive directory, or the run-time error number.
   std::string resolved(const std::string& name) {
     try {
-      std::string path = resolveHostPath(testHost, name);
+      std::string path = resolveHostPath(name);
       if (path.compare(0, dir.path().size(), dir.path()) != 0) return path;
       return "C:" + path.substr(dir.path().size());
     } catch (const RunTimeError& error) {
@@ -37,7 +38,7 @@ struct HostFilesTest : testing::Test {
   }
 };
 
-TEST_F(HostFilesTest, NamesMapThroughTheDriveAndMatchWithoutLetterCase) {
+TEST_F(HostNamesTest, NamesMapThroughTheDriveAndMatchWithoutLetterCase) {
   struct Case {
     std::string name, path;
   };
@@ -69,7 +70,7 @@ TEST_F(HostFilesTest, NamesMapThroughTheDriveAndMatchWithoutLetterCase) {
 
 // Lookups in another letter case remember a directory's names only while it is
 // unchanged: a file that appears later, even at once, is found.
-TEST_F(HostFilesTest, NewEntriesAreFoundInEveryLetterCase) {
+TEST_F(HostNamesTest, NewEntriesAreFoundInEveryLetterCase) {
   EXPECT_EQ(resolved("C:\\GT\\Lumov.Err"), "C:/gt/Lumov.Err");
   dir.write("gt/LUMOV.ERR", "");
   EXPECT_EQ(resolved("C:\\GT\\Lumov.Err"), "C:/gt/LUMOV.ERR");
@@ -77,27 +78,40 @@ TEST_F(HostFilesTest, NewEntriesAreFoundInEveryLetterCase) {
   EXPECT_EQ(resolved("C:\\GT\\Files\\files.bbs"), "C:/gt/FILES/files.bbs");
 }
 
-TEST_F(HostFilesTest, HostPathsMatchBelowTheRoot) {
+TEST_F(HostNamesTest, HostPathsMatchBelowTheRoot) {
   EXPECT_EQ(resolved(dir.path() + "/GT/LV.CNF"), "C:/gt/lv.cnf");
   EXPECT_EQ(resolved(dir.path() + "\\GT\\..\\TOP.TXT"), "C:/top.txt");
   EXPECT_EQ(resolved("/"), "/");
 }
 
-TEST(ErrnoMappingTest, HostErrorsMapOntoRunTimeErrors) {
+// A directory that cannot be examined or listed is a failure of the lookup,
+// never a name that is not there.
+TEST_F(HostNamesTest, ALookupThatCannotLookFails) {
   struct Case {
+    const char* label;
+    HostOperation operation;
     int error;
-    int reading, writing;
+    std::string name, result;
   };
   const Case cases[] = {
-      {ENOENT, 53, 76},       {ENOTDIR, 76, 76}, {EACCES, 75, 75},  {EPERM, 75, 75},
-      {EISDIR, 75, 75},       {ENOSPC, 61, 61},  {EDQUOT, 61, 61},  {EIO, 57, 57},
-      {ENAMETOOLONG, 64, 64}, {EROFS, 70, 70},   {ETXTBSY, 70, 70}, {EBUSY, 70, 70},
-      {EAGAIN, 70, 70},       {EMFILE, 53, 67},
+      {"listing refused", HostOperation::listDirectory, EACCES, "C:\\GT\\LV.CNF", "75"},
+      {"listing fault", HostOperation::listDirectory, EIO, "C:\\GT\\dir1", "57"},
+      {"status fault", HostOperation::status, EIO, "C:\\GT\\lv.cnf", "57"},
+      {"status refused", HostOperation::status, EACCES, "C:\\GT\\lv.cnf", "75"},
+      {"interrupted", HostOperation::listDirectory, EINTR, "C:\\GT\\LV.CNF", "C:/gt/lv.cnf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(runTimeErrorForErrno(c.error, HostAccess::read), c.reading) << c.error;
-    EXPECT_EQ(runTimeErrorForErrno(c.error, HostAccess::write), c.writing) << c.error;
-    EXPECT_EQ(runTimeErrorForErrno(c.error, HostAccess::readWrite), c.writing) << c.error;
+    HostFaults faults;
+    faults.operation = c.operation;
+    faults.failingCall = 1;
+    faults.error = c.error;
+    faults.fromThenOn = c.error != EINTR;
+    installHostFaults(&faults);
+    const std::string result = resolved(c.name);
+    installHostFaults(nullptr);
+    EXPECT_EQ(result, c.result) << c.label;
+    // A failed listing is never kept: the next lookup looks again.
+    EXPECT_EQ(resolved("C:\\GT\\LV.CNF"), "C:/gt/lv.cnf") << c.label;
   }
 }
 

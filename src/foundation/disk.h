@@ -1,0 +1,92 @@
+// The files of the host, named as the program forms them ("C:\GT\lv.cnf"). Every
+// operation raises RunTimeError with the run-time error number of its failure,
+// leaving `where` for the caller to fill in. A lookup that cannot look (a
+// directory that cannot be listed, an I/O error) fails; it never means "absent".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lumov {
+
+class Disk;
+
+// An open file of a disk, owned: closed when it goes, on every path.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(Disk& disk, int number) : disk_(&disk), number_(number) {}
+  Descriptor(Descriptor&& other) noexcept;
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();  // closes without raising
+
+  bool isOpen() const { return number_ >= 0; }
+  int number() const { return number_; }
+  // Closes and raises what closing reports; closed afterwards in any case.
+  void close();
+
+ private:
+  Disk* disk_ = nullptr;
+  int number_ = -1;
+};
+
+enum class DiskAccess {
+  read,       // an existing file, from its first byte
+  write,      // created, or emptied when it exists
+  readWrite,  // created empty when missing, for reading and writing
+};
+
+enum class FileKind { missing, file, directory, other };
+
+struct OpenedFile {
+  Descriptor descriptor;
+  std::string identity;  // the host path: two names of one file give the same
+};
+
+// A file written aside and put in place of its target when finished.
+struct Replacement {
+  Descriptor descriptor;  // the file written aside
+  std::string temporary;  // its host path, in the target's directory
+  std::string target;     // the host path it replaces
+  // What it takes of the old file, read when the replacement began: its
+  // permission bits, and its owner and group (-1: a new file) where allowed.
+  unsigned mode = 0;
+  long owner = -1;
+  long group = -1;
+};
+
+class Disk {
+ public:
+  virtual ~Disk() = default;
+
+  // The identity a name has when opened, without opening it.
+  virtual std::string identityOf(const std::string& name) = 0;
+  virtual OpenedFile open(const std::string& name, DiskAccess access) = 0;
+  // Fills the buffer as far as the file goes; fewer bytes only at its end.
+  virtual long read(int descriptor, char* buffer, long size) = 0;
+  virtual void write(int descriptor, const char* data, long size) = 0;  // all of it
+  virtual long length(int descriptor) = 0;
+  virtual void setLength(int descriptor, long length) = 0;
+  virtual void seek(int descriptor, long position) = 0;
+  // The descriptor is closed whether or not this raises.
+  virtual void close(int descriptor) = 0;
+  virtual void remove(const std::string& name) = 0;
+  // An existing target that is a directory or read-only: 75, nothing created.
+  virtual Replacement beginReplacement(const std::string& name) = 0;
+  // Makes the written file durable and renames it over the target; a failure
+  // removes the file written aside, leaving the target as it was.
+  virtual void finishReplacement(Replacement& replacement) = 0;
+  // Closes and removes the file written aside; never raises.
+  virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
+
+  virtual FileKind kindOf(const std::string& name) = 0;
+  // The names of the regular files of a directory, in byte order.
+  virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
+};
+
+Disk& disk();
+void setDisk(Disk& newDisk);
+
+}  // namespace lumov

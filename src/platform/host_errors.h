@@ -1,0 +1,15 @@
+// The run-time error numbers of failed host calls.
+#pragma once
+
+#include "foundation/disk.h"
+
+namespace lumov {
+
+// Opening or creating a file (ENOENT: 53 when reading, else a missing directory).
+int errorForOpen(int error, DiskAccess access);
+// Using an open file: reading, writing, sizing, syncing, closing.
+int errorForFault(int error);
+// Examining a name or listing a directory; never "not found".
+int errorForLookup(int error);
+
+}  // namespace lumov

@@ -1,0 +1,193 @@
+#include "platform/host_names.h"
+
+#include <climits>
+#include <ctime>
+#include <map>
+#include <vector>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "foundation/host.h"
+#include "foundation/run_time_error.h"
+#include "platform/host_errors.h"
+#include "platform/system_calls.h"
+
+namespace lumov {
+
+namespace {
+
+[[noreturn]] void fail(int number) {
+  raiseRunTimeError(number, "");
+}
+
+bool isAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char foldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(const std::string& entry, const std::string& component) {
+  if (entry.size() != component.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (foldCase(entry[i]) != foldCase(component[i])) return false;
+  }
+  return true;
+}
+
+// A directory's names, read when a component is not found in its exact
+// spelling. Kept while the directory is unchanged, so that a file looked up time
+// after time does not cost a directory read each time. A change within the
+// timestamp's granularity cannot be seen, so a listing read within a second of
+// the directory's last change is read again next time. Only complete listings
+// are kept.
+struct ScannedDirectory {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::vector<std::string> names;  // in byte order
+};
+
+std::map<std::string, ScannedDirectory>& scannedDirectories() {
+  static std::map<std::string, ScannedDirectory> scanned;
+  return scanned;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The first entry of the directory equal to the component but for letter case,
+// in byte order of the names; "" when there is none.
+std::string findIgnoringCase(const std::string& directory, const std::string& component) {
+  for (const std::string& name : directoryNames(directory)) {
+    if (equalIgnoringCase(name, component)) return name;
+  }
+  return "";
+}
+
+// The components of a name after "." and ".." are resolved. Without a root
+// (a relative host path) a ".." that would climb above the start is kept.
+std::vector<std::string> splitComponents(const std::string& path, bool rooted) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!components.empty() && components.back() != "..") {
+        components.pop_back();
+        continue;
+      }
+      if (rooted) continue;
+    }
+    components.push_back(std::move(component));
+  }
+  return components;
+}
+
+// The directory of drive X: missing, unmapped or not a directory is 76.
+std::string driveDirectory(char letter) {
+  if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
+  std::string directory = environmentValue(std::string("LUMOV_DRIVE_") + letter);
+  if (directory.empty()) fail(76);
+  struct stat info;
+  if (!hostStatus(directory.c_str(), info)) {
+    fail(errno == ENOENT || errno == ENOTDIR ? 76 : errorForLookup(errno));
+  }
+  if (!S_ISDIR(info.st_mode)) fail(76);
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+}  // namespace
+
+const std::vector<std::string>& directoryNames(const std::string& directory) {
+  const char* path = directory.empty() ? "." : directory.c_str();
+  struct stat info;
+  if (!hostStatus(path, info)) fail(errorForLookup(errno));
+  auto& scanned = scannedDirectories();
+  auto known = scanned.find(directory);
+  if (known != scanned.end() && known->second.device == info.st_dev &&
+      known->second.inode == info.st_ino && sameTime(known->second.modified, info.st_mtim)) {
+    return known->second.names;
+  }
+  if (known != scanned.end()) scanned.erase(known);
+  static std::vector<std::string> recent;  // read too soon after a change to keep
+  recent.clear();
+  if (!hostListDirectory(path, recent)) fail(errorForLookup(errno));
+  std::sort(recent.begin(), recent.end());
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec <= info.st_mtim.tv_sec + 1) return recent;
+  if (scanned.size() >= 64) scanned.clear();
+  ScannedDirectory& kept = scanned[directory];
+  kept = ScannedDirectory{info.st_dev, info.st_ino, info.st_mtim, std::move(recent)};
+  recent = {};
+  return kept.names;
+}
+
+std::string joinPath(const std::string& directory, const std::string& component) {
+  if (directory.empty()) return component;
+  if (directory.back() == '/') return directory + component;
+  return directory + "/" + component;
+}
+
+std::string parentOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string resolveHostPath(const std::string& name) {
+  if (name.empty()) fail(52);
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+
+  std::string current;  // the directory matched so far; "" is the working directory
+  bool rooted = true;
+  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
+    current = driveDirectory(path[0]);
+    path.erase(0, 2);
+  } else if (path[0] == '/') {
+    current = "/";
+  } else {
+    rooted = false;
+  }
+
+  std::vector<std::string> components = splitComponents(path, rooted);
+  if (components.empty()) return current.empty() ? "." : current;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    const bool last = i + 1 == components.size();
+    if (component.size() > NAME_MAX || component.find('\0') != std::string::npos) fail(64);
+    std::string exact = joinPath(current, component);
+    struct stat info;
+    if (hostStatus(exact.c_str(), info)) {
+      current = std::move(exact);
+      continue;
+    }
+    // Only a name that is not there is looked for in other spellings; a name
+    // that could not be examined is a failure, never "absent".
+    if (errno != ENOENT) fail(errorForLookup(errno));
+    std::string match = findIgnoringCase(current, component);
+    if (!match.empty()) {
+      current = joinPath(current, match);
+    } else if (last) {
+      current = std::move(exact);  // a new file keeps the spelling it was given
+    } else {
+      fail(76);
+    }
+  }
+  return current;
+}
+
+}  // namespace lumov

@@ -1,0 +1,50 @@
+#include "platform/pending_temporaries.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+
+namespace lumov {
+
+namespace {
+
+// A slot's path is complete before it is marked in use, and unmarked before it
+// changes, so a handler never reads half a path.
+struct PendingTemporary {
+  volatile sig_atomic_t inUse = 0;
+  char path[PATH_MAX];
+};
+PendingTemporary pendingTemporaries[4];
+
+}  // namespace
+
+void rememberTemporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.inUse) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_release);
+    slot.inUse = 1;
+    return;
+  }
+}
+
+void forgetTemporary(const std::string& path) {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (slot.inUse && path == slot.path) slot.inUse = 0;
+  }
+  std::atomic_signal_fence(std::memory_order_release);
+}
+
+void removeTemporaryFilesFromSignal() noexcept {
+  for (PendingTemporary& slot : pendingTemporaries) {
+    if (!slot.inUse) continue;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    unlink(slot.path);
+  }
+}
+
+}  // namespace lumov

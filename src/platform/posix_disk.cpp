@@ -1,0 +1,247 @@
+#include "platform/posix_disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "foundation/run_time_error.h"
+#include "platform/host_errors.h"
+#include "platform/host_names.h"
+#include "platform/pending_temporaries.h"
+#include "platform/system_calls.h"
+
+namespace lumov {
+
+namespace {
+
+[[noreturn]] void fail(int number) {
+  raiseRunTimeError(number, "");
+}
+
+// The status of a path that is there; a failure to look raises, absence gives
+// false.
+bool statusOf(const std::string& path, struct stat& info) {
+  if (hostStatus(path.c_str(), info)) return true;
+  if (errno == ENOENT) return false;
+  fail(errorForLookup(errno));
+}
+
+// Permission bits that grant nobody write access mark a file read-only, for
+// root as for anyone else.
+bool grantsNoWrite(const struct stat& info) {
+  return (info.st_mode & 0222) == 0;
+}
+bool grantsNoRead(const struct stat& info) {
+  return (info.st_mode & 0444) == 0;
+}
+
+// A missing file is 53 when its directory exists, else 76.
+int missingFileError(const std::string& path) {
+  struct stat info;
+  return statusOf(parentOf(path), info) && S_ISDIR(info.st_mode) ? 53 : 76;
+}
+
+// A file is created or removed in the directory of path: one without write bits
+// refuses, for root too.
+void checkDirectoryWritable(const std::string& path) {
+  struct stat info;
+  if (!statusOf(parentOf(path), info)) fail(76);
+  if (grantsNoWrite(info)) fail(75);
+}
+
+mode_t currentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// The rename made durable with its directory. A directory this user may not
+// open cannot be synced, which endangers neither file; a fault syncing it is
+// reported.
+void syncDirectory(Disk& disk, const std::string& directory) {
+  int number = hostOpen(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (number < 0) {
+    if (errno == EACCES || errno == EPERM) return;
+    fail(errorForFault(errno));
+  }
+  Descriptor descriptor(disk, number);
+  if (!hostSync(number)) fail(errorForFault(errno));
+  descriptor.close();
+}
+
+}  // namespace
+
+std::string PosixDisk::identityOf(const std::string& name) {
+  return resolveHostPath(name);
+}
+
+OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
+  std::string path = resolveHostPath(name);
+  struct stat info;
+  if (statusOf(path, info)) {
+    if (S_ISDIR(info.st_mode)) fail(75);
+    if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
+    if (access != DiskAccess::read && grantsNoWrite(info)) fail(75);
+  } else if (access != DiskAccess::read) {
+    checkDirectoryWritable(path);
+  }
+
+  int flags = O_RDONLY;
+  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
+  int number = hostOpen(path.c_str(), flags, 0666);
+  if (number < 0) {
+    const int error = errno;
+    if (error == ENOENT && access == DiskAccess::read) fail(missingFileError(path));
+    fail(errorForOpen(error, access));
+  }
+  return OpenedFile{Descriptor(*this, number), std::move(path)};
+}
+
+long PosixDisk::read(int descriptor, char* buffer, long size) {
+  long count = hostRead(descriptor, buffer, size);
+  if (count < 0) fail(errorForFault(errno));
+  return count;
+}
+
+void PosixDisk::write(int descriptor, const char* data, long size) {
+  if (!hostWrite(descriptor, data, size)) fail(errorForFault(errno));
+}
+
+long PosixDisk::length(int descriptor) {
+  struct stat info;
+  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  return static_cast<long>(info.st_size);
+}
+
+void PosixDisk::setLength(int descriptor, long length) {
+  if (!hostSetLength(descriptor, static_cast<off_t>(length))) fail(errorForFault(errno));
+}
+
+void PosixDisk::seek(int descriptor, long position) {
+  if (!hostSeek(descriptor, static_cast<off_t>(position))) fail(errorForFault(errno));
+}
+
+void PosixDisk::close(int descriptor) {
+  if (!hostClose(descriptor)) fail(errorForFault(errno));
+}
+
+void PosixDisk::remove(const std::string& name) {
+  std::string path = resolveHostPath(name);
+  struct stat info;
+  if (!hostLinkStatus(path.c_str(), info)) {
+    fail(errno == ENOENT ? missingFileError(path) : errorForLookup(errno));
+  }
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
+  checkDirectoryWritable(path);
+  if (!hostRemove(path.c_str())) {
+    const int error = errno;
+    fail(error == ENOENT ? missingFileError(path) : errorForOpen(error, DiskAccess::read));
+  }
+}
+
+Replacement PosixDisk::beginReplacement(const std::string& name) {
+  std::string target = resolveHostPath(name);
+  struct stat info;
+  // A listing that is a link is written where the link leads, as writing it in
+  // place would; only the link's target is replaced.
+  if (hostLinkStatus(target.c_str(), info)) {
+    if (S_ISLNK(info.st_mode)) {
+      if (char* real = realpath(target.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
+    }
+  } else if (errno != ENOENT) {
+    fail(errorForLookup(errno));
+  }
+
+  Replacement replacement;
+  // The new file takes the old one's permission bits and owner, read now: a
+  // listing is never widened by a status that fails later.
+  if (statusOf(target, info)) {
+    if (S_ISDIR(info.st_mode) || grantsNoWrite(info)) fail(75);
+    // Someone else's listing that this user may not write stays theirs.
+    if (!hostMayWrite(target.c_str())) fail(errorForOpen(errno, DiskAccess::write));
+    replacement.mode = info.st_mode & 07777;
+    replacement.owner = static_cast<long>(info.st_uid);
+    replacement.group = static_cast<long>(info.st_gid);
+  } else {
+    replacement.mode = 0666 & ~currentUmask();
+  }
+  const std::string directory = parentOf(target);
+  if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
+  if (grantsNoWrite(info)) fail(75);
+
+  // Created exclusively under a unique name, so that no other file is touched.
+  std::string temporary = joinPath(directory, ".lumov-XXXXXX");
+  int number = hostCreateTemporary(temporary);
+  if (number < 0) fail(errorForOpen(errno, DiskAccess::write));
+  replacement.descriptor = Descriptor(*this, number);
+  rememberTemporary(temporary);
+  replacement.temporary = std::move(temporary);
+  replacement.target = std::move(target);
+  return replacement;
+}
+
+void PosixDisk::finishReplacement(Replacement& replacement) {
+  const int number = replacement.descriptor.number();
+  int failure = 0;
+  if (!hostSync(number)) failure = errorForFault(errno);
+  if (failure == 0 && !hostChangeMode(number, static_cast<mode_t>(replacement.mode))) {
+    failure = errorForFault(errno);
+  }
+  if (failure == 0 && replacement.owner >= 0 &&
+      (static_cast<uid_t>(replacement.owner) != geteuid() ||
+       static_cast<gid_t>(replacement.group) != getegid())) {
+    // Only root may give a file away; for anyone else the owner is this user.
+    [[maybe_unused]] int ignored = fchown(number, static_cast<uid_t>(replacement.owner),
+                                          static_cast<gid_t>(replacement.group));
+  }
+  try {
+    replacement.descriptor.close();
+  } catch (const RunTimeError& error) {
+    if (failure == 0) failure = error.number;
+  }
+  if (failure == 0 && !hostRename(replacement.temporary.c_str(), replacement.target.c_str())) {
+    failure = errorForOpen(errno, DiskAccess::write);
+  }
+  if (failure != 0) {
+    hostRemove(replacement.temporary.c_str());
+    forgetTemporary(replacement.temporary);
+    fail(failure);
+  }
+  forgetTemporary(replacement.temporary);
+  syncDirectory(*this, parentOf(replacement.target));
+}
+
+void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
+  replacement.descriptor = Descriptor();
+  if (replacement.temporary.empty()) return;
+  hostRemove(replacement.temporary.c_str());
+  forgetTemporary(replacement.temporary);
+}
+
+FileKind PosixDisk::kindOf(const std::string& name) {
+  struct stat info;
+  if (!statusOf(resolveHostPath(name), info)) return FileKind::missing;
+  if (S_ISREG(info.st_mode)) return FileKind::file;
+  if (S_ISDIR(info.st_mode)) return FileKind::directory;
+  return FileKind::other;
+}
+
+std::vector<std::string> PosixDisk::fileNames(const std::string& directory) {
+  const std::string path = resolveHostPath(directory);
+  std::vector<std::string> files;
+  for (const std::string& name : std::vector<std::string>(directoryNames(path))) {
+    struct stat info;
+    if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
+  }
+  return files;
+}
+
+}  // namespace lumov

@@ -1,0 +1,27 @@
+// The disk of a POSIX host: the program's names mapped to host paths, files read
+// and written through the host's system calls.
+#pragma once
+
+#include "foundation/disk.h"
+
+namespace lumov {
+
+class PosixDisk : public Disk {
+ public:
+  std::string identityOf(const std::string& name) override;
+  OpenedFile open(const std::string& name, DiskAccess access) override;
+  long read(int descriptor, char* buffer, long size) override;
+  void write(int descriptor, const char* data, long size) override;
+  long length(int descriptor) override;
+  void setLength(int descriptor, long length) override;
+  void seek(int descriptor, long position) override;
+  void close(int descriptor) override;
+  void remove(const std::string& name) override;
+  Replacement beginReplacement(const std::string& name) override;
+  void finishReplacement(Replacement& replacement) override;
+  void abandonReplacement(Replacement& replacement) noexcept override;
+  FileKind kindOf(const std::string& name) override;
+  std::vector<std::string> fileNames(const std::string& directory) override;
+};
+
+}  // namespace lumov

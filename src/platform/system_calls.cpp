@@ -1,0 +1,201 @@
+#include "platform/system_calls.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace lumov {
+
+namespace {
+
+HostFaults* installedFaults = nullptr;
+
+bool transfers(HostOperation operation) {
+  return operation == HostOperation::read || operation == HostOperation::write;
+}
+
+// Counts the attempt; true when it is to fail, with errno set (0: transfer less).
+bool faultNow(HostOperation operation) {
+  HostFaults* faults = installedFaults;
+  if (faults == nullptr) return false;
+  const long call = ++faults->calls[static_cast<int>(operation)];
+  if (faults->failingCall == 0 || faults->operation != operation) return false;
+  if (call != faults->failingCall && !(faults->fromThenOn && call > faults->failingCall)) {
+    return false;
+  }
+  if (faults->error == 0 && !transfers(operation)) return false;
+  errno = faults->error;
+  return true;
+}
+
+// One system call, made again while a signal interrupts it.
+template <class Call>
+auto retrying(HostOperation operation, Call call) -> decltype(call()) {
+  for (;;) {
+    if (faultNow(operation)) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    auto result = call();
+    if (result < 0 && errno == EINTR) continue;
+    return result;
+  }
+}
+
+}  // namespace
+
+const char* hostOperationName(HostOperation operation) {
+  static const char* const names[hostOperationCount] = {
+      "open",   "read",         "write",           "seek",   "length", "setLength",
+      "close",  "sync",         "createTemporary", "rename", "remove", "changeMode",
+      "status", "listDirectory"};
+  return names[static_cast<int>(operation)];
+}
+
+void installHostFaults(HostFaults* faults) {
+  installedFaults = faults;
+}
+
+int hostOpen(const char* path, int flags, mode_t mode) {
+  return retrying(HostOperation::open, [&] { return ::open(path, flags | O_CLOEXEC, mode); });
+}
+
+long hostRead(int descriptor, char* buffer, long size) {
+  long done = 0;
+  while (done < size) {
+    long wanted = size - done;
+    if (faultNow(HostOperation::read)) {
+      if (errno == EINTR) continue;
+      if (errno != 0) return -1;
+      if (wanted > 1) wanted /= 2;
+    }
+    ssize_t got = ::read(descriptor, buffer + done, static_cast<size_t>(wanted));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool hostWrite(int descriptor, const char* data, long size) {
+  while (size > 0) {
+    long wanted = size;
+    if (faultNow(HostOperation::write)) {
+      if (errno == EINTR) continue;
+      if (errno != 0) return false;
+      if (wanted > 1) wanted /= 2;
+    }
+    ssize_t written = ::write(descriptor, data, static_cast<size_t>(wanted));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool hostSeek(int descriptor, off_t position) {
+  return retrying(HostOperation::seek, [&] { return ::lseek(descriptor, position, SEEK_SET); }) >=
+         0;
+}
+
+bool hostLength(int descriptor, struct stat& info) {
+  return retrying(HostOperation::length, [&] { return ::fstat(descriptor, &info); }) == 0;
+}
+
+bool hostSetLength(int descriptor, off_t length) {
+  return retrying(HostOperation::setLength, [&] { return ::ftruncate(descriptor, length); }) == 0;
+}
+
+bool hostClose(int descriptor) {
+  int injected = faultNow(HostOperation::close) ? errno : 0;
+  // Never made again: the descriptor is gone even when close reports EINTR, and
+  // its number may already belong to another file.
+  int result = ::close(descriptor);
+  if (injected != 0 && injected != EINTR) {
+    errno = injected;
+    return false;
+  }
+  return result == 0 || errno == EINTR;
+}
+
+bool hostSync(int descriptor) {
+  return retrying(HostOperation::sync, [&] { return ::fsync(descriptor); }) == 0;
+}
+
+int hostCreateTemporary(std::string& templ) {
+  const std::string pattern = templ;
+  return retrying(HostOperation::createTemporary, [&] {
+    templ = pattern;  // a failed attempt may have changed it
+    return ::mkostemp(templ.data(), O_CLOEXEC);
+  });
+}
+
+bool hostRename(const char* from, const char* to) {
+  return retrying(HostOperation::rename, [&] { return ::rename(from, to); }) == 0;
+}
+
+bool hostRemove(const char* path) {
+  return retrying(HostOperation::remove, [&] { return ::unlink(path); }) == 0;
+}
+
+bool hostChangeMode(int descriptor, mode_t mode) {
+  return retrying(HostOperation::changeMode, [&] { return ::fchmod(descriptor, mode); }) == 0;
+}
+
+bool hostStatus(const char* path, struct stat& info) {
+  return retrying(HostOperation::status, [&] { return ::stat(path, &info); }) == 0;
+}
+
+bool hostLinkStatus(const char* path, struct stat& info) {
+  return retrying(HostOperation::status, [&] { return ::lstat(path, &info); }) == 0;
+}
+
+bool hostMayWrite(const char* path) {
+  return retrying(HostOperation::status,
+                  [&] { return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS); }) == 0;
+}
+
+bool hostListDirectory(const char* path, std::vector<std::string>& names) {
+  for (;;) {
+    names.clear();
+    if (faultNow(HostOperation::listDirectory)) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    DIR* directory = ::opendir(path);
+    if (directory == nullptr) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    int error = 0;
+    for (;;) {
+      errno = 0;
+      dirent* entry = ::readdir(directory);
+      if (entry == nullptr) {
+        error = errno;
+        break;
+      }
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      names.emplace_back(name);
+    }
+    ::closedir(directory);
+    if (error == EINTR) continue;
+    if (error != 0) {
+      names.clear();
+      errno = error;
+      return false;
+    }
+    return true;
+  }
+}
+
+}  // namespace lumov

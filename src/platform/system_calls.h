@@ -1,0 +1,71 @@
+// The host's file system calls, as the POSIX disk makes them: a call interrupted
+// by a signal is made again, and a short read or write is continued, so neither
+// is ever a failure. Failures return -1 (or false) with errno set. Tests inject
+// faults here.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace lumov {
+
+enum class HostOperation {
+  open,
+  read,
+  write,
+  seek,
+  length,
+  setLength,
+  close,
+  sync,
+  createTemporary,
+  rename,
+  remove,
+  changeMode,
+  status,
+  listDirectory,
+};
+constexpr int hostOperationCount = 14;
+const char* hostOperationName(HostOperation operation);
+
+// Faults a test injects: the n-th call of one operation (and, with fromThenOn,
+// every later one) fails with an errno, or with 0 transfers less than asked.
+struct HostFaults {
+  HostOperation operation = HostOperation::open;
+  long failingCall = 0;  // from 1; 0: no fault, only counting
+  int error = 0;         // errno; 0: a short transfer (read and write only)
+  bool fromThenOn = false;
+  long calls[hostOperationCount] = {};  // calls made so far, each attempt counted
+};
+// nullptr: none. The faults must outlive every call made while installed.
+void installHostFaults(HostFaults* faults);
+
+int hostOpen(const char* path, int flags, mode_t mode);
+// Reads until size bytes or the end of the file; the count, or -1.
+long hostRead(int descriptor, char* buffer, long size);
+// Writes all of it; false on failure (a write that takes nothing is ENOSPC).
+bool hostWrite(int descriptor, const char* data, long size);
+bool hostSeek(int descriptor, off_t position);
+bool hostLength(int descriptor, struct stat& info);  // fstat
+bool hostSetLength(int descriptor, off_t length);
+// The descriptor is gone afterwards whatever the result; an interrupted close
+// is no failure.
+bool hostClose(int descriptor);
+bool hostSync(int descriptor);
+// templ ends in XXXXXX; the descriptor, or -1.
+int hostCreateTemporary(std::string& templ);
+bool hostRename(const char* from, const char* to);
+bool hostRemove(const char* path);
+bool hostChangeMode(int descriptor, mode_t mode);
+bool hostStatus(const char* path, struct stat& info);      // stat
+bool hostLinkStatus(const char* path, struct stat& info);  // lstat, counted as status
+bool hostMayWrite(const char* path);                       // faccessat W_OK, as status
+// Every name of a directory but "." and "..", or false: a listing cut short by
+// an error is a failure, never a shorter list.
+bool hostListDirectory(const char* path, std::vector<std::string>& names);
+
+}  // namespace lumov
