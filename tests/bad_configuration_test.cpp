@@ -94,7 +94,7 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
       colours("lower-case colour keys", "fg=14\r\nhf=15\r\nwr=9\r\nwf=11\r\ndu=10\r\n", 0, "",
               true),
       colours("colour garbage", "FG=abc\r\n FG=40\r\nxx\r\n\r\nWF=11.4\r\n", 0, "", true),
-      colours("colour huge", "FG=1E10\r\n", 5, "5"),
+      colours("colour huge", "FG=1E10\r\n", 5, "Lumov stopped: run-time error 5 in setColour"),
       colours("colour negative", "WF=-1\r\n", 5, "Unknown Error !...........[Dos Error= 5]"),
       colours("colour just in range", "FG=31.4\r\nWF=-0.5\r\n", 0, "", true),
       colours("gt.cnf missing", missing, 53, "File NOT Found !...........[Dos Error= 53]"),
@@ -106,8 +106,10 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
       gtPath("GTPATH with final backslash", "C:\\GT\\", 0, "", true),
       gtPath("GTPATH in small letters", "c:\\gt", 0, "", true),
       // The log goes into the missing folder too: the report fails again.
-      gtPath("GTPATH folder missing", "C:\\NOPE", 76, "76"),
-      gtPath("GTPATH on a drive without mapping", "D:\\GT", 76, "76"),
+      gtPath("GTPATH folder missing", "C:\\NOPE", 76,
+             "Lumov stopped: run-time error 76 in openForAppend C:\\NOPE\\Lumov.Err"),
+      gtPath("GTPATH on a drive without mapping", "D:\\GT", 76,
+             "Lumov stopped: run-time error 76 in openForAppend D:\\GT\\Lumov.Err"),
   };
   for (const ConfigurationCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -139,9 +141,9 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
       EXPECT_EQ(treeContents(area.at(areaFile("PD"))).size(), 1u);
     }
     // Every reported message reaches the error log, except that of number 5
-    // (no row of its own) and those of a report that failed (a bare number).
+    // (no row of its own) and those of a report that failed (the fatal report).
     bool logged = !test.failure.empty() && test.exitStatus != 5 &&
-                  test.failure != std::to_string(test.exitStatus);
+                  test.failure.rfind("Lumov stopped: ", 0) != 0;
     EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")).find(test.failure) != std::string::npos &&
                   !test.failure.empty(),
               logged);

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/file_area.h"
 #include "support/lumov_run.h"
@@ -43,12 +44,6 @@ void expectClosedReport(const LumovRun& run, const std::string& message, int exi
   EXPECT_EQ(run.output, "");
 }
 
-std::string lastLine(const std::string& log) {
-  if (log.size() < 2) return "";
-  std::size_t start = log.rfind("\r\n", log.size() - 3);
-  return log.substr(start == std::string::npos ? 0 : start + 2,
-                    log.size() - 2 - (start == std::string::npos ? 0 : start + 2));
-}
 
 struct ReportCase {
   const char* name;
@@ -139,62 +134,46 @@ TEST(ErrorReport, LongMessageRunsIntoTheLogLine) {
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), message + "\r\n");
 }
 
-// Any file of the host's root whose name matches Lumov.Err regardless of case,
-// with its content; restored exactly by the destructor.
-struct RootLogGuard {
-  std::map<std::string, std::string> before;
-
-  static std::map<std::string, std::string> current() {
-    std::map<std::string, std::string> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/", error)) {
-      std::string name = entry.path().filename().string();
-      std::string lower;
-      for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (lower != "lumov.err") continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      found[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return found;
+// The names in the host's root that match Lumov.Err regardless of case.
+std::vector<std::string> rootLogNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/", error)) {
+    std::string lower = entry.path().filename().string();
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "lumov.err") names.push_back(entry.path().string());
   }
-  RootLogGuard() : before(current()) {}
-  ~RootLogGuard() {
-    for (const auto& [path, content] : current()) {
-      if (!before.count(path)) fs::remove(path);
-    }
-    for (const auto& [path, content] : before) {
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      out << content;
-    }
-  }
-};
+  return names;
+}
 
-// No GTPATH: reported before anything is read, black on black, logged in the
-// host's root as \Lumov.Err.
+// No GTPATH: reported before anything is read, black on black. There is no GT
+// Power directory, so nothing is logged: not in the area, and not in the host's
+// root, which a user may not write (the append would hide the message behind a
+// second report).
 TEST(ErrorReport, GtPathMissing) {
-  if (access("/", W_OK) != 0) GTEST_SKIP() << "the root directory is not writable";
-  RootLogGuard guard;
+  LumovInvocation asUser;
+  if (geteuid() == 0) {
+    asUser.user = nobody;
+  } else if (access("/", W_OK) == 0) {
+    GTEST_SKIP() << "this user may write the root directory";
+  }
+  const std::vector<std::string> rootLogsBefore = rootLogNames();
   const std::string message =
       "GTPath Missing From Enviroment.....Please Correct !..... [Error = 247]";
   const std::map<std::string, std::string> environments[] = {{}, {{"GTPATH", ""}}};
-  int runs = 0;
   for (const auto& environment : environments) {
     SCOPED_TRACE(environment.empty() ? "unset" : "empty");
     TempDir area;
     writeStandardArea(area);
-    LumovInvocation invocation;
+    openToEveryone(area);
+    LumovInvocation invocation = asUser;
     invocation.environment = environment;
     LumovRun run = runLumov(area, invocation);
-    ++runs;
     expectClosedReport(run, message, 247, "\\LUMOV.ERR", true);
     const ScreenFrame& report = run.beforeExit();
     for (int row = 1; row <= 24; ++row) EXPECT_EQ(report.colours[row - 1], std::string(80, '0'));
-    auto logs = RootLogGuard::current();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(lastLine(logs.begin()->second), message);
-    std::string content = logs.begin()->second;
-    std::string earlier = guard.before.empty() ? "" : guard.before.begin()->second;
-    EXPECT_EQ(content.size(), earlier.size() + runs * (message.size() + 2));
+    EXPECT_EQ(rootLogNames(), rootLogsBefore);
+    EXPECT_FALSE(fs::exists(area.at(areaFile("GT/Lumov.Err"))));
     EXPECT_FALSE(fs::exists(area.at(areaFile("PD/dir1"))));
   }
 }
@@ -223,7 +202,10 @@ TEST(ErrorReport, ColourOutOfRange) {
     invocation.input = "abc";
     LumovRun run = runLumov(area, invocation);
     EXPECT_EQ(run.exitStatus, 5);
-    EXPECT_EQ(run.errors, test.bannerShown ? "lumov: " + message + "\n" : "lumov: 5\n");
+    EXPECT_EQ(run.errors, "lumov: " + (test.bannerShown
+                                           ? message
+                                           : "Lumov stopped: run-time error 5 in setColour") +
+                              "\n");
     const ScreenFrame& exit = run.exitFrame();
     EXPECT_EQ(exit.text(13, 1, 31), "Lumov stopped: run-time error 5");
     // A role of the banner stops it at that role: no message follows.
@@ -287,7 +269,7 @@ TEST(ErrorReport, HelpModeAfterAnError) {
 }
 
 // The error log's directory missing: the report's own append fails again,
-// and the run ends with the fatal report and the bare number.
+// and the run ends with the fatal report, which standard error repeats.
 TEST(ErrorReport, ErrorLogDirectoryMissing) {
   const struct {
     const char* name;
@@ -311,11 +293,13 @@ TEST(ErrorReport, ErrorLogDirectoryMissing) {
     area.write(areaFile("GT/lv.cnf"), test.settings);
     LumovRun run = runLumov(area, {});
     EXPECT_EQ(run.exitStatus, 76);
-    EXPECT_EQ(run.errors, "lumov: 76\n");
+    const std::string stopped =
+        "Lumov stopped: run-time error 76 in openForAppend C:\\NOPE\\Lumov.Err";
+    EXPECT_EQ(run.errors, "lumov: " + stopped + "\n");
     const ScreenFrame& exit = run.exitFrame();
     EXPECT_EQ(exit.text(4, 23, 7), "ERROR !");
     EXPECT_EQ(exit.trimmedRow(12), "     " + test.firstMessage);
-    EXPECT_EQ(exit.text(13, 1, 32), "Lumov stopped: run-time error 76");
+    EXPECT_EQ(exit.trimmedRow(13), stopped);
     EXPECT_FALSE(fs::exists(area.at(areaFile("NOPE"))));
     EXPECT_FALSE(fs::exists(area.at(areaFile("GT/Lumov.Err"))));
     std::string listings;

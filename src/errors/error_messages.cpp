@@ -48,7 +48,7 @@ void presentError(RunSettings& run, const std::string& message, bool withBell) {
   locate(12, 6);
   printLine(message);
   if (withBell) beep();
-  if (run.errorLogOff == "FALSE") appendToErrorLog(run, message);
+  if (errorLogWritten(run)) appendToErrorLog(run, message);
 
   locate(13, 6);
   setColour(run.colourHF);

@@ -124,6 +124,8 @@ TEST_F(ReportTest, LogSwitchAndLogName) {
       {"TRUE", "C:\\GT", false, "/ Error Log = C:\\GT\\LUMOV.ERR"},
       {"false", "C:\\GT", false, "/ Error Log = C:\\GT\\LUMOV.ERR"},
       {"MAYBE", "", false, "/ Error Log = \\LUMOV.ERR"},
+      // No GT Power directory: no log in the host's root, though it is named.
+      {"FALSE", "", false, "/ Error Log = \\LUMOV.ERR"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.errorLogOff + " " + test.errorLogDir);

@@ -4,13 +4,17 @@
 #include <string>
 
 #include "foundation/run_time_error.h"
-#include "run/driver.h"
+#include "errors/run_outcome.h"
 #include "run/run_settings.h"
 
 namespace lumov {
 
 // errorLogDir\Lumov.Err ("\Lumov.Err" while errorLogDir is empty).
 std::string errorLogName(const RunSettings& run);
+// Whether the log is written: MF leaves it on, and its directory is known. With
+// no GT Power directory the log would be in the host's root directory, which a
+// user may not write and root must not litter.
+bool errorLogWritten(const RunSettings& run);
 void appendToErrorLog(const RunSettings& run, const std::string& text);
 void drawErrorBanner(const RunSettings& run);
 

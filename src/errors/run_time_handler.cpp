@@ -54,23 +54,26 @@ std::string numberWithoutSign(int number) {
 
 // The end of a run that could not be reported in full: from row 13 on, with
 // operations that cannot fail, so the screen above stays as the failure left it.
-// Kept to rows 13 to 23 so that its line end never scrolls row 1 away.
-void fatalReport(const RunTimeError& failure) noexcept {
+// Kept to rows 13 to 23 so that its line end never scrolls row 1 away. The
+// text, such as "Lumov stopped: run-time error 61 in openForAppend
+// C:\GT\Lumov.Err", is also the line for standard error.
+std::string fatalReport(const RunTimeError& failure) noexcept {
   try {
     std::string text = "Lumov stopped: run-time error " + numberWithoutSign(failure.number);
     if (!failure.where.empty()) text += " in " + failure.where;
     constexpr std::size_t room = 11 * screenColumns;
-    if (text.size() > room) text.resize(room);
     locate(13, 1);
-    printLine(text);
+    printLine(text.size() > room ? text.substr(0, room) : text);
+    return text;
   } catch (...) {
     // Out of memory even for this line: the exit status still tells.
+    return {};
   }
 }
 
 RunOutcome nestedFailure(const RunTimeError& later) {
-  fatalReport(later);
-  return RunOutcome{later.number, numberWithoutSign(later.number)};
+  std::string text = fatalReport(later);
+  return RunOutcome{later.number, text.empty() ? numberWithoutSign(later.number) : text};
 }
 
 }  // namespace

@@ -58,12 +58,16 @@ TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
     bool logged;
     int shownRow;  // what the failure left on the screen above the report
     std::string shown;
+    std::string stopped;  // the fatal report, also the standard-error line
   } cases[] = {
       {"log directory missing", "C:\\NOPE", 1, 5, "", 76, "abc", false, 12,
-       "     File NOT Found !...........[Dos Error= 53]"},
-      {"banner colour", "C:\\GT", 40, 5, "", 5, "abc", false, 10, "before the failure"},
+       "     File NOT Found !...........[Dos Error= 53]",
+       "Lumov stopped: run-time error 76 in openForAppend C:\\NOPE\\Lumov.Err"},
+      {"banner colour", "C:\\GT", 40, 5, "", 5, "abc", false, 10, "before the failure",
+       "Lumov stopped: run-time error 5 in setColour"},
       {"help page colour", "C:\\GT", 1, 40, "YES", 5, "c", true, 8,
-       charText(218) + repeatChar(32, 196) + "[ Syntax Guide ]"},
+       charText(218) + repeatChar(32, 196) + "[ Syntax Guide ]",
+       "Lumov stopped: run-time error 5 in setColour"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -79,11 +83,10 @@ TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
     run.helpMode = test.helpMode;
 
     RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput"));
-    const std::string number = std::to_string(test.number);
     EXPECT_EQ(outcome.exitStatus, test.number);
-    EXPECT_EQ(outcome.failureLine, number);
+    EXPECT_EQ(outcome.failureLine, test.stopped);
     const Screen& s = screen();
-    EXPECT_EQ(cellsText(s, 13, 1, 30 + number.size()), "Lumov stopped: run-time error " + number);
+    EXPECT_EQ(cellsText(s, 13, 1, test.stopped.size()), test.stopped);
     EXPECT_EQ(cellsText(s, test.shownRow, 1, test.shown.size()), test.shown);
     EXPECT_EQ(fresh.keys, test.keysLeft);
     EXPECT_EQ(drive.exists("GT/Lumov.Err"), test.logged);

@@ -91,7 +91,7 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
     parseEntry(line, run.noDescriptionText, entry);
     run.totalKBytes += entry.sizeKBytes;
     showTotal(run);
-    if (entry.reportMissing && run.errorLogOff == "FALSE") {
+    if (entry.reportMissing && errorLogWritten(run)) {
       appendToErrorLog(run, reportPrefix + lowerCase(trimTrailing(entry.fileName)));
     }
     writeListingEntry(listing, entry);
@@ -102,13 +102,13 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
 
 void runConversionPass(RunSettings& run) {
   showModeBanner(run);
-  float k = 1;
-  while (run.firstDirectory <= run.lastDirectory) {
-    bool quick = isQuick(run);
-    long position = roundToInteger(k);
-    run.currentDirectoryPath = tableEntry(quick ? run.quickPaths : run.directoryTable, position);
+  // Counted in whole numbers: from 2^24 on, adding 1 to a float changes nothing,
+  // and a huge ND or /Q list must still end.
+  for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
+    const bool quick = isQuick(run);
+    run.currentDirectoryPath = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
     run.currentInputFile = upperCase(run.currentDirectoryPath) + "\\files.bbs";
-    std::string listingNumber = quick ? tableEntry(run.quickDirectories, position)
+    std::string listingNumber = quick ? tableEntry(run.quickDirectories, k)
                                       : trimLeading(numberToText(run.firstDirectory));
     std::string listingName = upperCase(run.proDoorPath) + "\\dir" + listingNumber;
     showProgress(run, listingName);
@@ -123,8 +123,7 @@ void runConversionPass(RunSettings& run) {
     TextFile listing = openForReplacement(listingName);
     convertLines(run, input, listing);
 
-    k += 1;
-    run.firstDirectory += 1;
+    run.firstDirectory = static_cast<float>(k + 1);
     closeFile(input);
     closeFile(listing);
   }

@@ -26,6 +26,7 @@ void readColourFile(RunSettings& run) {
       run.colourDU = value;
     }
   }
+  closeFile(file);
 }
 
 }  // namespace lumov

@@ -35,15 +35,16 @@ void readDirectoryTable(RunSettings& run) {
     long colon = findText(line, ":");
     if (colon == 0) continue;
     setTableEntry(run.directoryTable, next, pathOfLine(line, colon));
+    // From the whole-number count: adding 1 to a float stalls at 2^24.
+    run.gtDirCount = static_cast<float>(next);
     ++next;
-    run.gtDirCount += 1;
   }
   closeFile(file);
 }
 
 void selectQuickPaths(RunSettings& run) {
   if (run.quickMode != "YES") return;
-  for (long i = 1; i <= run.quickCount; ++i) {
+  for (long i = 1; static_cast<double>(i) <= run.quickCount; ++i) {
     long n = roundToInteger(readNumber(tableEntry(run.quickDirectories, i)));
     bool named = n >= 1 && n <= run.gtDirCount;
     setTableEntry(run.quickPaths, i, named ? tableEntry(run.directoryTable, n) : std::string());

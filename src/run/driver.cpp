@@ -48,7 +48,7 @@ RunOutcome runSteps(RunSettings& run) {
   // Only once the configuration is accepted, so a configuration failure is
   // appended to the log of earlier runs. Created first, so that the removal
   // never meets a missing file.
-  if (run.keepErrorLog == "NO" && run.errorLogOff == "FALSE") {
+  if (run.keepErrorLog == "NO" && errorLogWritten(run)) {
     TextFile log = openForOutput(errorLogName(run));
     closeFile(log);
     deleteFile(errorLogName(run));

@@ -1,14 +1,9 @@
 // The run from start to end.
 #pragma once
 
-#include <string>
+#include "errors/run_outcome.h"
 
 namespace lumov {
-
-struct RunOutcome {
-  int exitStatus = 0;
-  std::string failureLine;  // for standard error after a reported failure, else ""
-};
 
 RunOutcome runProgram();
 

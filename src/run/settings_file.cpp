@@ -31,7 +31,7 @@ void readSettingsFile(RunSettings& run) {
       run.lastDirectory = readNumber(value);
       if (run.lastDirectory < 1) {
         run.errorCode = numberToText(254);
-        return;
+        break;
       }
     } else if (key == "PD") {
       run.proDoorPath = dropFinalBackslash(trimBoth(value));
@@ -49,6 +49,7 @@ void readSettingsFile(RunSettings& run) {
       run.errorLogOff = errorLogSwitch(value);
     }
   }
+  closeFile(file);
 }
 
 }  // namespace lumov

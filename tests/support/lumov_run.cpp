@@ -1,6 +1,7 @@
 #include "support/lumov_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,6 +173,10 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
     dup2(input[0], STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (invocation.user != 0 && (setgroups(0, nullptr) != 0 || setgid(invocation.user) != 0 ||
+                                 setuid(invocation.user) != 0)) {
+      _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -196,6 +201,13 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   run.errors = readWhole(errorFile);
   parseScreenLog(readWhole(screenLog), run);
   return run;
+}
+
+void openToEveryone(const TempDir& area) {
+  fs::permissions(area.path(), fs::perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(area.path())) {
+    fs::permissions(entry.path(), fs::perms::all);
+  }
 }
 
 std::map<std::string, std::string> treeContents(const std::string& root) {

@@ -49,7 +49,14 @@ struct LumovInvocation {
   std::string input;  // standard input, one keystroke a byte
   // Besides LUMOV_DRIVE_C and LUMOV_SCREEN_LOG; nothing else is inherited.
   std::map<std::string, std::string> environment = {{"GTPATH", "C:\\GT"}};
+  unsigned user = 0;  // run as this user and group (a test run by root); 0: as is
 };
+
+// A user and group with no rights of their own, for runs as another user.
+inline constexpr unsigned nobody = 65534;
+// Every file and folder of the area readable and writable by everyone, so that
+// another user can run in it.
+void openToEveryone(const TempDir& area);
 
 // Drive C is the folder "c" of the area (driveFolder); the screen log, standard
 // output and standard error are kept beside it. Runs in the area's folder.
