@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
-#include "platform/system_calls.h"
+#include "support/injected_faults.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -281,6 +281,74 @@ TEST_F(FilesTest, ReplacementTakesTheOldNameAndPermissionsOnlyWhenClosed) {
   EXPECT_EQ(entries("pd"), (Lines{"DIR1", "dir2"}));
 }
 
+// The replacement takes the bits the old listing had when it began, and fails
+// rather than guess them.
+TEST_F(FilesTest, ReplacementKeepsTheBitsItBeganWith) {
+  dir.write("pd/dir1", "old\r\n");
+  chmod(dir.at("pd/dir1").c_str(), 0640);
+  TextFile listing = openForReplacement("C:\\PD\\dir1");
+  chmod(dir.at("pd/dir1").c_str(), 0666);  // changed meanwhile
+  closeFile(listing);
+  struct stat info;
+  ASSERT_EQ(stat(dir.at("pd/dir1").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // The status of the old listing cannot be read: nothing is written aside.
+  {
+    InjectedFaults faults(HostOperation::status, 1, EIO, true);
+    EXPECT_EQ(failureOf([] { openForReplacement("C:\\PD\\dir1"); }), 57);
+  }
+  EXPECT_EQ(entries("pd"), Lines{"dir1"});
+}
+
+// A host call interrupted by a signal is made again: no failure, the same files.
+TEST_F(FilesTest, InterruptedHostCallsAreMadeAgain) {
+  const HostOperation operations[] = {
+      HostOperation::open,   HostOperation::read,         HostOperation::write,
+      HostOperation::seek,   HostOperation::length,       HostOperation::setLength,
+      HostOperation::close,  HostOperation::sync,         HostOperation::createTemporary,
+      HostOperation::rename, HostOperation::remove,       HostOperation::changeMode,
+      HostOperation::status, HostOperation::listDirectory};
+  for (HostOperation operation : operations) {
+    SCOPED_TRACE(hostOperationName(operation));
+    dir.write("pd/DIR1", "old\r\n");
+    dir.write("Lumov.Err", "earlier\r\n\x1a");
+    {
+      InjectedFaults faults(operation, 1, EINTR);
+      TextFile listing = openForReplacement("C:\\PD\\dir1");
+      writeLine(listing, "new");
+      closeFile(listing);
+      TextFile log = openForAppend("C:\\LUMOV.ERR");
+      writeLine(log, "line");
+      closeFile(log);
+      EXPECT_EQ(readAll("C:\\PD\\DIR1"), Lines{"new"});
+      TextFile removed = openForOutput("C:\\PD\\Gone");
+      closeFile(removed);
+      deleteFile("C:\\PD\\GONE");
+    }
+    EXPECT_EQ(dir.read("Lumov.Err"), "earlier\r\nline\r\n");
+    EXPECT_EQ(entries("pd"), Lines{"DIR1"});
+  }
+}
+
+// A disk that fills in the middle of a line of the log: the line is cut back,
+// so the log holds whole lines only.
+TEST_F(FilesTest, AnAppendThatFailsPartWayIsCutBack) {
+  const std::string before = "an earlier line\r\nand one with a byte 26\r\n\x1a";
+  for (int failingWrite : {1, 2}) {
+    dir.write("Lumov.Err", before);
+    InjectedFaults faults(HostOperation::write, failingWrite, ENOSPC, true, true);
+    int number = failureOf([] {
+      TextFile log = openForAppend("C:\\Lumov.Err");
+      writeLine(log, std::string(70000, 'x'));  // more than one write
+      writeLine(log, "NO Description Found For:  C:\\FILES\\demo.zip");
+      closeFile(log);
+    });
+    EXPECT_EQ(number, 61) << failingWrite;
+    EXPECT_EQ(dir.read("Lumov.Err"), before.substr(0, before.size() - 1)) << failingWrite;
+  }
+}
+
 TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const std::string old = "old listing\r\n";
   const std::string line(1000, 'x');
@@ -298,10 +366,9 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   };
   for (const Case& c : cases) {
     dir.write("pd/dir1", old);
-    HostFaults faults{HostOperation::write, c.failingWrite, ENOSPC, true};
-    installHostFaults(&faults);
     int number = 0;
     {
+      InjectedFaults faults(HostOperation::write, c.failingWrite, ENOSPC, true);
       TextFile listing = openForReplacement("C:\\PD\\DIR1");
       number = failureOf([&] {
         for (int i = 0; i < c.lines; ++i) writeLine(listing, line);
@@ -309,7 +376,6 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
       // Closing after a failed write must not put the partial file in place.
       if (c.close) number = failureOf([&] { closeFile(listing); });
     }
-    installHostFaults(nullptr);
     EXPECT_EQ(number, c.failingWrite == 0 ? 0 : 61) << c.label;
     EXPECT_EQ(dir.read("pd/dir1"), old) << c.label;
     EXPECT_EQ(entries("pd"), Lines{"dir1"}) << c.label;

@@ -9,7 +9,7 @@
 
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
-#include "platform/system_calls.h"
+#include "support/injected_faults.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -372,11 +372,10 @@ TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
     dir.write("PD/dir1", "old listing\r\n");
     run.firstDirectory = 1;
     normalRun(1);
-    HostFaults faults{HostOperation::write, c.failingWrite, ENOSPC, true};
-    installHostFaults(&faults);
-
-    EXPECT_EQ(failureOfPass(), 61) << c.what;
-    installHostFaults(nullptr);
+    {
+      InjectedFaults faults(HostOperation::write, c.failingWrite, ENOSPC, true);
+      EXPECT_EQ(failureOfPass(), 61) << c.what;
+    }
     EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n") << c.what;
     EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"})) << c.what;
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/run_time_error.h"
-#include "platform/system_calls.h"
+#include "support/injected_faults.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -101,15 +101,10 @@ TEST_F(HostNamesTest, ALookupThatCannotLookFails) {
       {"interrupted", HostOperation::listDirectory, EINTR, "C:\\GT\\LV.CNF", "C:/gt/lv.cnf"},
   };
   for (const Case& c : cases) {
-    HostFaults faults;
-    faults.operation = c.operation;
-    faults.failingCall = 1;
-    faults.error = c.error;
-    faults.fromThenOn = c.error != EINTR;
-    installHostFaults(&faults);
-    const std::string result = resolved(c.name);
-    installHostFaults(nullptr);
-    EXPECT_EQ(result, c.result) << c.label;
+    {
+      InjectedFaults faults(c.operation, 1, c.error, c.error != EINTR);
+      EXPECT_EQ(resolved(c.name), c.result) << c.label;
+    }
     // A failed listing is never kept: the next lookup looks again.
     EXPECT_EQ(resolved("C:\\GT\\LV.CNF"), "C:/gt/lv.cnf") << c.label;
   }

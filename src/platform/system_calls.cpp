@@ -85,7 +85,15 @@ bool hostWrite(int descriptor, const char* data, long size) {
     long wanted = size;
     if (faultNow(HostOperation::write)) {
       if (errno == EINTR) continue;
-      if (errno != 0) return false;
+      if (errno != 0) {
+        // A disk that fills in the middle of the write.
+        const int error = errno;
+        if (installedFaults->partWritten && size > 1) {
+          [[maybe_unused]] ssize_t part = ::write(descriptor, data, static_cast<size_t>(size / 2));
+        }
+        errno = error;
+        return false;
+      }
       if (wanted > 1) wanted /= 2;
     }
     ssize_t written = ::write(descriptor, data, static_cast<size_t>(wanted));

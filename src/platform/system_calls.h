@@ -39,6 +39,7 @@ struct HostFaults {
   long failingCall = 0;  // from 1; 0: no fault, only counting
   int error = 0;         // errno; 0: a short transfer (read and write only)
   bool fromThenOn = false;
+  bool partWritten = false;             // a failing write writes half before it fails
   long calls[hostOperationCount] = {};  // calls made so far, each attempt counted
 };
 // nullptr: none. The faults must outlive every call made while installed.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,10 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
     dup2(input[0], STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (invocation.fileSizeLimit != 0) {
+      rlimit limit{invocation.fileSizeLimit, invocation.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (invocation.user != 0 && (setgroups(0, nullptr) != 0 || setgid(invocation.user) != 0 ||
                                  setuid(invocation.user) != 0)) {
       _exit(126);
@@ -199,7 +204,7 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
   run.output = readWhole(outputFile);
   run.errors = readWhole(errorFile);
-  parseScreenLog(readWhole(screenLog), run);
+  if (invocation.fileSizeLimit == 0) parseScreenLog(readWhole(screenLog), run);
   return run;
 }
 

@@ -50,6 +50,9 @@ struct LumovInvocation {
   // Besides LUMOV_DRIVE_C and LUMOV_SCREEN_LOG; nothing else is inherited.
   std::map<std::string, std::string> environment = {{"GTPATH", "C:\\GT"}};
   unsigned user = 0;  // run as this user and group (a test run by root); 0: as is
+  // The largest file the run may write (RLIMIT_FSIZE), in bytes; 0: no limit.
+  // Standard output is a file of the run too, and the screen log is not read.
+  unsigned long fileSizeLimit = 0;
 };
 
 // A user and group with no rights of their own, for runs as another user.
