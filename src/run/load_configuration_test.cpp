@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "foundation/run_time_error.h"
 #include "run/configuration.h"
 #include "support/gt_drive.h"
+#include "support/injected_faults.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -32,6 +34,26 @@ TEST_F(LoadConfigurationTest, SettingsThenCommandLineThenColours) {
   EXPECT_EQ(run.lastDirectory, 2);
   EXPECT_EQ(run.proDoorPath, "C:\\PD");
   EXPECT_EQ(run.colourFG, 14);
+}
+
+// Closing a settings file can fail like closing any file, and is reported so.
+TEST_F(LoadConfigurationTest, AFailedCloseOfASettingsFileIsReported) {
+  drive.write("GT/lv.cnf", "ND=0\r\nPD=C:\\PD\r\n");
+  drive.write("GT/gt.cnf", "FG=14\r\n");
+  const struct {
+    long failingClose;
+    const char* where;
+  } cases[] = {{1, "closeFile C:\\GT\\lv.cnf"}, {2, "closeFile C:\\GT\\gt.cnf"}};
+  for (const auto& c : cases) {
+    InjectedFaults faults(HostOperation::close, c.failingClose, EIO);
+    try {
+      loadConfiguration(run);
+      ADD_FAILURE() << c.where;
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, 57);
+      EXPECT_EQ(error.where, c.where);
+    }
+  }
 }
 
 TEST_F(LoadConfigurationTest, ColoursAreReadAfterEveryCode) {
