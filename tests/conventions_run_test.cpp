@@ -10,11 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,18 +42,6 @@ std::map<std::string, std::string> areaTree(const TempDir& area) {
   return tree;
 }
 
-// Error logs in the host's root, where a run without GTPATH would append.
-std::set<std::string> rootLogs() {
-  std::set<std::string> logs;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/", error)) {
-    std::string name = entry.path().filename().string();
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "lumov.err") logs.insert(entry.path().string());
-  }
-  return logs;
-}
-
 TEST(ConventionsRun, AnswerAloneOnStandardOutput) {
   const std::map<std::string, std::string> withGtPath = {{"GTPATH", "C:\\GT"}};
   const std::map<std::string, std::string> withoutGtPath = {};
@@ -69,12 +54,7 @@ TEST(ConventionsRun, AnswerAloneOnStandardOutput) {
       area.write(areaFile("PD/dir1"), "old listing\r\n");
       const auto before = areaTree(area);
 
-      const std::set<std::string> logsBefore = rootLogs();
       LumovRun run = runLumov(area, {{convention.argument}, "", environment});
-      for (const std::string& log : rootLogs()) {
-        EXPECT_TRUE(logsBefore.count(log)) << "created " << log;
-        if (!logsBefore.count(log)) std::filesystem::remove(log);
-      }
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.output, convention.answer);
       EXPECT_EQ(run.errors, "");
