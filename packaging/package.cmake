@@ -1,0 +1,77 @@
+# Manual page, documents, install rules and the Debian package of lumov.
+include(GNUInstallDirs)
+
+# The package's build: the program compiled and linked as Debian builds its
+# packages, with the flags dpkg-buildflags gives (all hardening on unless
+# DEB_BUILD_MAINT_OPTIONS says otherwise). Not for the tests, which are built
+# without optimisation.
+if(LUMOV_DEBIAN_BUILDFLAGS)
+  find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+  if(NOT DEFINED ENV{DEB_BUILD_MAINT_OPTIONS})
+    set(ENV{DEB_BUILD_MAINT_OPTIONS} "hardening=+all")
+  endif()
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${DPKG_BUILDFLAGS} --get ${kind}
+                    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(LUMOV_DPKG_${kind} UNIX_COMMAND "${flags}")
+  endforeach()
+  foreach(target lumov_core lumov)
+    target_compile_options(${target} PRIVATE ${LUMOV_DPKG_CPPFLAGS} ${LUMOV_DPKG_CXXFLAGS})
+  endforeach()
+  target_link_options(lumov PRIVATE ${LUMOV_DPKG_LDFLAGS})
+endif()
+
+# The manual page and the change log name the program's version.
+file(STRINGS doc/lumov.1 LUMOV_MANUAL_TITLE REGEX "^\\.TH ")
+if(NOT LUMOV_MANUAL_TITLE MATCHES "\"lumov ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "doc/lumov.1: the .TH line does not name lumov ${PROJECT_VERSION}")
+endif()
+file(STRINGS doc/changelog LUMOV_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT LUMOV_CHANGELOG_TOP MATCHES "^lumov \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "doc/changelog: the first entry is not for version ${PROJECT_VERSION}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/doc/lumov.1 ${CMAKE_SOURCE_DIR}/doc/changelog)
+
+# Installed documents are compressed as Debian wants them: gzip -9n (no name
+# and no time stamp, so that the package is reproducible).
+find_program(GZIP gzip REQUIRED)
+set(LUMOV_DOC_DIR ${CMAKE_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${LUMOV_DOC_DIR})
+set(LUMOV_COMPRESSED_DOCS)
+foreach(document lumov.1 changelog)
+  add_custom_command(OUTPUT ${LUMOV_DOC_DIR}/${document}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/${document} ${LUMOV_DOC_DIR}/${document}
+    COMMAND ${GZIP} -9nf ${LUMOV_DOC_DIR}/${document}
+    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${document}
+    VERBATIM)
+  list(APPEND LUMOV_COMPRESSED_DOCS ${LUMOV_DOC_DIR}/${document}.gz)
+endforeach()
+add_custom_target(documents ALL DEPENDS ${LUMOV_COMPRESSED_DOCS})
+
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS lumov RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${LUMOV_DOC_DIR}/lumov.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES doc/copyright ${LUMOV_DOC_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY samples/area DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME lumov)
+
+# cpack -G DEB (or the target "package") builds lumov_VERSION_ARCH.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumov)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Lumov Developers")
+set(CPACK_PACKAGE_CONTACT "Lumov Developers <lumov@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert GT Power file lists into ProDoor listings")
+file(READ packaging/description CPACK_PACKAGE_DESCRIPTION)
+string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

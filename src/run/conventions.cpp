@@ -1,0 +1,58 @@
+#include "run/conventions.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/text.h"
+#include "run/run_settings.h"
+
+namespace lumov {
+
+std::string programVersion() {
+  std::string version = trimLeading(RunSettings{}.versionText);
+  if (!version.empty() && version.front() == 'v') version.erase(0, 1);
+  return version;
+}
+
+std::string versionLine() {
+  return "lumov " + programVersion() + "\n";
+}
+
+std::string usageText() {
+  return "Usage: lumov [/Qn[/n...]] [/H]\n"
+         "       lumov --help | --version\n"
+         "\n"
+         "Converts the files.bbs list of each GT Power download directory into the\n"
+         "ProDoor listing dirN, on a full-screen 80x25 text display.\n"
+         "\n"
+         "  (no switch)  convert directories 1 to ND of gtdir.bbs (ND is set in lv.cnf)\n"
+         "  /Qn[/n...]   convert only the directories numbered n, each into its dirn\n"
+         "  /H           show the title screen and the help pages\n"
+         "  --help       show this text and exit\n"
+         "  --version    show the name and version and exit\n"
+         "\n"
+         "Environment:\n"
+         "  GTPATH            the GT Power directory: lv.cnf, gt.cnf, gtdir.bbs\n"
+         "  LUMOV_DRIVE_X     the host directory of drive X: (X is a letter A to Z)\n"
+         "  NO_COLOR          not empty: no colours on the terminal\n"
+         "  TERM              dumb: plain text output, as without a terminal\n"
+         "  LUMOV_SCREEN_LOG  a file that records every screen\n"
+         "\n"
+         "The manual: man lumov\n";
+}
+
+std::optional<std::string> conventionalAnswer(int argc, const char* const* argv) {
+  if (argc != 2) return std::nullopt;
+  if (std::strcmp(argv[1], "--help") == 0) return usageText();
+  if (std::strcmp(argv[1], "--version") == 0) return versionLine();
+  return std::nullopt;
+}
+
+int printConventionalAnswer(const std::string& answer) {
+  bool written = std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size();
+  if (std::fflush(stdout) == 0 && written) return 0;
+  std::fputs("lumov: cannot write standard output\n", stderr);
+  return 1;
+}
+
+}  // namespace lumov

@@ -1,0 +1,25 @@
+// The usual command-line conventions, answered before any run: "--help" and
+// "--version", each as the whole command line.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace lumov {
+
+// The version the title screen shows, without its blank and "v": "4.4".
+std::string programVersion();
+// "lumov 4.4" and a line end.
+std::string versionLine();
+// Synopsis, switches, environment variables and where the manual is.
+std::string usageText();
+
+// The text a conventional command line asks for; nothing for every other
+// command line, which is the program's own.
+std::optional<std::string> conventionalAnswer(int argc, const char* const* argv);
+
+// Writes the answer to standard output. 0, or 1 with a line on standard error
+// when it cannot be written (a closed or full output).
+int printConventionalAnswer(const std::string& answer);
+
+}  // namespace lumov
