@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +266,47 @@ TEST_F(ArchiveDescriptionTest, BombCostsNoMoreThanTheLimits) {
 
   // The same, small enough for the limits: the description is reached.
   EXPECT_EQ(search(makeTarBzip2Bomb(16, {"FILE_ID.DIZ", diz})).bytes, diz);
+}
+
+// The fuzz target's seeds and the inputs it once failed on, read as the
+// target reads them; the seeds as their names say.
+TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
+  const std::map<std::string, ArchiveSearch> seeds = {
+      {"7z-sdi.7z", ArchiveSearch::found},
+      {"lha-sdi.lzh", ArchiveSearch::found},
+      {"tar-diz.tar", ArchiveSearch::found},
+      {"tbz-bomb.tar.bz2", ArchiveSearch::found},
+      {"tbz-sdi.tar.bz2", ArchiveSearch::found},
+      {"tgz-diz.tgz", ArchiveSearch::found},
+      {"zip-diz.zip", ArchiveSearch::found},
+      {"zip-encrypted.zip", ArchiveSearch::unreadable},
+      {"zip-many.zip", ArchiveSearch::found},
+      {"zip-stored.zip", ArchiveSearch::found},
+      {"zip-subdirectory.zip", ArchiveSearch::none},
+      {"zip-truncated.zip", ArchiveSearch::unreadable},
+  };
+  int seen = 0;
+  for (const char* folder :
+       {"fuzz/corpus/archive_description", "fuzz/regressions/archive_description"}) {
+    for (const auto& item :
+         std::filesystem::directory_iterator(std::string(LUMOV_SOURCE_DIR) + "/" + folder)) {
+      const std::string name = item.path().filename().string();
+      if (name[0] == '.') continue;
+      SCOPED_TRACE(name);
+      std::ifstream in(item.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      ArchiveDescription result = search(bytes.str());
+      EXPECT_LE(result.bytes.size(), 8192u);
+      auto expected = seeds.find(name);
+      if (std::string(folder).find("corpus") != std::string::npos) {
+        ASSERT_NE(expected, seeds.end());
+        EXPECT_EQ(outcomeName(result.outcome), outcomeName(expected->second));
+        ++seen;
+      }
+    }
+  }
+  EXPECT_EQ(seen, static_cast<int>(seeds.size()));
 }
 
 }  // namespace
