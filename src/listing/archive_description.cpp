@@ -120,9 +120,10 @@ struct ReaderFree {
 };
 
 // Every format and compression libarchive reads, but two kinds of reader:
-// mtree, whose "archives" name files of this host and are read from them, and
-// the compressions that libarchive hands to another program (lrzip, lzop,
-// grzip), which an upload must never start.
+// mtree, a manifest naming files of this host, which some libarchive versions
+// and options read from the host itself (an upload is never one), and the
+// compressions that libarchive hands to another program (lrzip, lzop, grzip),
+// which an upload must never start.
 void supportFormats(struct archive* reader) {
   archive_read_support_format_7zip(reader);
   archive_read_support_format_ar(reader);

@@ -15,6 +15,7 @@
 #include "foundation/run_time_error.h"
 #include "support/archive_builder.h"
 #include "support/memory_disk.h"
+#include "support/temp_dir.h"
 
 namespace lumov {
 
@@ -189,6 +190,14 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(outcomeName(search(test.archive).outcome), "unreadable");
   }
+
+  // A manifest naming a file of this host is no archive: the file is never read.
+  TempDir host;
+  host.write("secret", "host text");
+  ArchiveDescription manifest =
+      search("#mtree\n./FILE_ID.DIZ type=file size=9 contents=" + host.at("secret") + "\n");
+  EXPECT_EQ(outcomeName(manifest.outcome), "unreadable");
+  EXPECT_EQ(manifest.bytes, "");
 
   // A file that is not there, or that the disk fails to read.
   memory.files.erase(uploadName);
