@@ -45,7 +45,7 @@ struct ArchiveFile {
 };
 
 bool pastLimits(struct archive* reader, const ArchiveFile& file) {
-  if (Clock::now() > file.deadline) return true;
+  if (Clock::now() >= file.deadline) return true;
   // Bytes out of a compression layer cost unpacking; without one they are
   // the file's own, already counted and never unpacked.
   return archive_filter_count(reader) > 1 &&

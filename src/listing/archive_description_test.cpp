@@ -264,14 +264,15 @@ TEST_F(ArchiveDescriptionTest, Limits) {
   EXPECT_EQ(search(packed, shortRead).bytes, "Widget");
 }
 
-// A bomb with the limits as they are: the unpacking stops at the limit, in
-// far less time than unpacking it all would take.
+// A bomb with the limits as they are: the unpacking stops at the limit (some
+// 80 MiB, a quarter of a second here), far from the 4 GiB it holds, which take
+// many seconds to unpack; the bound leaves room for a slow machine.
 TEST_F(ArchiveDescriptionTest, BombCostsNoMoreThanTheLimits) {
   const std::string bomb = makeTarBzip2Bomb(4096, {"FILE_ID.DIZ", diz});
   ASSERT_LT(bomb.size(), 64u * 1024);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(outcomeName(search(bomb).outcome), "unreadable");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   // The same, small enough for the limits: the description is reached.
   EXPECT_EQ(search(makeTarBzip2Bomb(16, {"FILE_ID.DIZ", diz})).bytes, diz);
