@@ -8,7 +8,9 @@
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "listing/directory_files.h"
 #include "listing/listing_entry.h"
+#include "listing/upload_description.h"
 
 namespace lumov {
 
@@ -77,9 +79,17 @@ bool leavesProDoorDirectory(const std::string& listingNumber) {
   return listingNumber.find_first_of("\\:") != std::string::npos;
 }
 
-void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
-  const std::string reportPrefix =
-      "NO Description Found For:  " + upperCase(run.currentDirectoryPath) + "\\";
+// With DZ=YES an entry reported as missing first looks for a description in
+// its upload. With CF=YES (filesOnDisk given) each entry is matched against the
+// directory's files, and the files left over are logged once the input is read
+// to its end, before the listing is put in place: a listing in place has all
+// its lines in the log. Every line of an entry comes before its listing line.
+void convertLines(RunSettings& run, TextFile& input, TextFile& listing,
+                  DirectoryFiles* filesOnDisk) {
+  const std::string directory = upperCase(run.currentDirectoryPath);
+  const std::string reportPrefix = "NO Description Found For:  " + directory + "\\";
+  const bool describe = run.descriptionsFromArchives == "YES";
+  const bool logging = errorLogWritten(run);
   std::string line;
   ListingEntry entry;
   while (!atEnd(input)) {
@@ -91,10 +101,26 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
     parseEntry(line, run.noDescriptionText, entry);
     run.totalKBytes += entry.sizeKBytes;
     showTotal(run);
-    if (entry.reportMissing && errorLogWritten(run)) {
+    if (describe && entry.reportMissing &&
+        describeFromUpload(directory, entry) == ArchiveSearch::unreadable && logging) {
+      appendToErrorLog(run, "NO Readable FILE_ID.DIZ In:  " + directory + "\\" +
+                                lowerCase(trimTrailing(entry.fileName)));
+    }
+    if (entry.reportMissing && logging) {
       appendToErrorLog(run, reportPrefix + lowerCase(trimTrailing(entry.fileName)));
     }
+    if (filesOnDisk != nullptr) {
+      const std::string name = trimTrailing(entry.fileName);
+      if (!markNamed(*filesOnDisk, name)) {
+        appendToErrorLog(run, "NO File Found For:  " + directory + "\\" + lowerCase(name));
+      }
+    }
     writeListingEntry(listing, entry);
+  }
+  if (filesOnDisk != nullptr) {
+    for (const std::string& name : unnamedFiles(*filesOnDisk)) {
+      appendToErrorLog(run, "NOT Listed In files.bbs:  " + directory + "\\" + lowerCase(name));
+    }
   }
 }
 
@@ -118,10 +144,15 @@ void runConversionPass(RunSettings& run) {
     if (quick && leavesProDoorDirectory(listingNumber)) {
       raiseRunTimeError(64, "openForReplacement " + listingName);
     }
+    // CF writes only log lines: with the log off it does nothing. The files
+    // are listed before the listing's own file is made beside them.
+    DirectoryFiles filesOnDisk;
+    const bool checkFiles = run.checkFilesOnDisk == "YES" && errorLogWritten(run);
+    if (checkFiles) filesOnDisk = readDirectoryFiles(upperCase(run.currentDirectoryPath));
     // Written aside and put in place by closeFile; a failure before that leaves
     // the old listing as it was.
     TextFile listing = openForReplacement(listingName);
-    convertLines(run, input, listing);
+    convertLines(run, input, listing, checkFiles ? &filesOnDisk : nullptr);
 
     run.firstDirectory = static_cast<float>(k + 1);
     closeFile(input);

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "foundation/console.h"
+#include "foundation/disk.h"
 #include "foundation/run_time_error.h"
+#include "support/archive_builder.h"
 #include "support/injected_faults.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -479,6 +482,146 @@ TEST_F(ConversionPass, FiveHundredDirectoriesLikeThree) {
             "Text\r\n");
   EXPECT_EQ(run.firstDirectory, 501);
   EXPECT_EQ(shownAt(21, 15, 27), "Output File  = C:\\PD\\dir500");
+}
+
+// DZ and CF on a disk in memory: what they look up, and how their failures end.
+struct CheckingDisk : MemoryDisk {
+  std::vector<std::string> calls;  // "kindOf NAME", "fileNames NAME"
+  std::string failing;             // a call that fails with 57
+  long failReadsOf = -1;           // a descriptor whose reads fail with 57
+
+  FileKind kindOf(const std::string& name) override {
+    record("kindOf " + name);
+    return MemoryDisk::kindOf(name);
+  }
+  std::vector<std::string> fileNames(const std::string& directory) override {
+    record("fileNames " + directory);
+    return MemoryDisk::fileNames(directory);
+  }
+  OpenedFile open(const std::string& name, DiskAccess access) override {
+    OpenedFile opened = MemoryDisk::open(name, access);
+    if (name == failing) failReadsOf = opened.descriptor.number();
+    return opened;
+  }
+  long read(int descriptor, char* buffer, long size) override {
+    if (descriptor == failReadsOf) raiseRunTimeError(57, "");
+    return MemoryDisk::read(descriptor, buffer, size);
+  }
+  void record(const std::string& call) {
+    calls.push_back(call);
+    if (call == failing) raiseRunTimeError(57, "");
+  }
+};
+
+class ConversionPassChecks : public testing::Test {
+ protected:
+  void SetUp() override {
+    useTestHost();
+    setDisk(memory);
+    run.proDoorPath = "C:\\PD";
+    run.errorLogDir = "C:\\GT";
+    memory.files["C:\\GT\\lv.cnf"] = "";
+    memory.files["C:\\PD\\dir1"] = "old listing\r\n";
+    setTableEntry(run.directoryTable, 1, "C:\\DL");
+    memory.files["C:\\DL\\files.bbs"] =
+        "WIDGET.ZIP     1 01-14-90\r\n"
+        "GONE.ZIP       1 01-14-90 Gone, but listed\r\n";
+    memory.files["C:\\DL\\WIDGET.ZIP"] =
+        makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "The widget"}});
+    memory.files["C:\\DL\\EXTRA.ZIP"] = "";
+    run.lastDirectory = 1;
+  }
+
+  int failureOfPass() {
+    try {
+      runConversionPass(run);
+    } catch (const RunTimeError& failure) {
+      return failure.number;
+    }
+    return 0;
+  }
+
+  std::string log() {
+    return memory.files.count("C:\\GT\\Lumov.Err") ? memory.files["C:\\GT\\Lumov.Err"] : "<none>";
+  }
+
+  CheckingDisk memory;
+  RunSettings run;
+};
+
+TEST_F(ConversionPassChecks, WithoutTheKeysNothingIsLookedUp) {
+  EXPECT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(memory.calls, std::vector<std::string>{});
+  EXPECT_EQ(log(), "NO Description Found For:  C:\\DL\\widget.zip\r\n");
+}
+
+TEST_F(ConversionPassChecks, LogOff) {
+  run.descriptionsFromArchives = "YES";
+  run.checkFilesOnDisk = "YES";
+  run.errorLogOff = "TRUE";
+  memory.failing = "fileNames C:\\DL";  // never listed
+  EXPECT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(memory.files["C:\\PD\\dir1"],
+            "WIDGET.ZIP       1024  01-14-90  The widget\r\n"
+            "GONE.ZIP         1024  01-14-90  Gone  but listed\r\n");
+  EXPECT_EQ(log(), "<none>");
+  EXPECT_EQ(memory.calls, std::vector<std::string>{"kindOf C:\\DL\\WIDGET.ZIP"});
+}
+
+TEST_F(ConversionPassChecks, FailuresToLookKeepTheOldListing) {
+  const struct {
+    std::string descriptions, checks, failing;
+  } cases[] = {
+      {"YES", "", "kindOf C:\\DL\\WIDGET.ZIP"},
+      {"", "YES", "fileNames C:\\DL"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.failing);
+    memory.files.erase("C:\\GT\\Lumov.Err");
+    run.descriptionsFromArchives = test.descriptions;
+    run.checkFilesOnDisk = test.checks;
+    run.firstDirectory = 1;
+    memory.failing = test.failing;
+    EXPECT_EQ(failureOfPass(), 57);
+    EXPECT_EQ(memory.files["C:\\PD\\dir1"], "old listing\r\n");
+    EXPECT_EQ(log(), "<none>");
+    EXPECT_EQ(memory.openCount(), 0);
+  }
+}
+
+TEST_F(ConversionPassChecks, ArchiveThatCannotBeReadIsNoFailure) {
+  run.descriptionsFromArchives = "YES";
+  memory.failing = "C:\\DL\\WIDGET.ZIP";
+  EXPECT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(log(),
+            "NO Readable FILE_ID.DIZ In:  C:\\DL\\widget.zip\r\n"
+            "NO Description Found For:  C:\\DL\\widget.zip\r\n");
+  EXPECT_EQ(memory.files["C:\\PD\\dir1"].substr(0, 35 + noDescription.size()),
+            "WIDGET.ZIP       1024  01-14-90  " + noDescription + "\r\n");
+}
+
+// Each directory's lines, in the order of its entries, then its files left over.
+TEST_F(ConversionPassChecks, LinesOfEveryDirectoryInOrder) {
+  run.descriptionsFromArchives = "YES";
+  run.checkFilesOnDisk = "YES";
+  setTableEntry(run.directoryTable, 2, "c:\\dl2");
+  memory.files["C:\\DL2\\files.bbs"] =
+      "LOST.ZIP       1 01-14-90\r\n"
+      "HERE.ZIP       1 01-14-90 Here\r\n";
+  memory.files["C:\\DL2\\HERE.ZIP"] = "";
+  memory.files["C:\\DL2\\ALSO.ZIP"] = "";
+  memory.files["C:\\DL2\\Files.Bak"] = "";
+  run.lastDirectory = 2;
+  EXPECT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(log(),
+            "NO File Found For:  C:\\DL\\gone.zip\r\n"
+            "NOT Listed In files.bbs:  C:\\DL\\extra.zip\r\n"
+            "NO Description Found For:  C:\\DL2\\lost.zip\r\n"
+            "NO File Found For:  C:\\DL2\\lost.zip\r\n"
+            "NOT Listed In files.bbs:  C:\\DL2\\also.zip\r\n");
+  EXPECT_EQ(memory.calls,
+            (std::vector<std::string>{"fileNames C:\\DL", "kindOf C:\\DL\\WIDGET.ZIP",
+                                      "fileNames C:\\DL2", "kindOf C:\\DL2\\LOST.ZIP"}));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 namespace lumov {
 
-// gtPath\lv.cnf: keys ND, PD, EP, CP, HM, KF, MF; an ND below 1 sets 254.
+// gtPath\lv.cnf: keys ND, PD, EP, CP, HM, KF, MF, DZ, CF; an ND below 1 sets 254.
 void readSettingsFile(RunSettings& run);
 // run.commandLine token by token: /Q list, /H; sets 253, 250 or 240.
 void parseCommandLine(RunSettings& run);

@@ -32,6 +32,9 @@ struct RunSettings {
   std::string errorLogDir;
   std::string noDescriptionText = "--} Lumov v4.4 Reports: - DESC Not Found -";
   std::string customNoDescription;
+  // Opt-in checks of the listing against the disk; only "YES" turns one on.
+  std::string descriptionsFromArchives;  // DZ: a missing description from FILE_ID.DIZ
+  std::string checkFilesOnDisk;          // CF: files missing from the disk or from files.bbs
 
   float firstDirectory = 1;
   float lastDirectory = 0;

@@ -47,6 +47,10 @@ void readSettingsFile(RunSettings& run) {
       run.keepErrorLog = upperCase(value);
     } else if (key == "MF") {
       run.errorLogOff = errorLogSwitch(value);
+    } else if (key == "DZ") {
+      run.descriptionsFromArchives = upperCase(value);
+    } else if (key == "CF") {
+      run.checkFilesOnDisk = upperCase(value);
     }
   }
   closeFile(file);

@@ -106,6 +106,16 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"MF=NO ", &RunSettings::errorLogOff, "NO "},
       {"MF=", &RunSettings::errorLogOff, ""},
       {"MF=NO\r\nmf=yes", &RunSettings::errorLogOff, "FALSE"},
+      {"DZ=YES", &RunSettings::descriptionsFromArchives, "YES"},
+      {"dz=yes", &RunSettings::descriptionsFromArchives, "YES"},
+      {"DZ=YES ", &RunSettings::descriptionsFromArchives, "YES "},
+      {"DZ=NO", &RunSettings::descriptionsFromArchives, "NO"},
+      {"DZ=YES\r\nDZ=", &RunSettings::descriptionsFromArchives, ""},
+      {" DZ=YES", &RunSettings::descriptionsFromArchives, ""},
+      {"CF=YES", &RunSettings::checkFilesOnDisk, "YES"},
+      {"Cf=Yes", &RunSettings::checkFilesOnDisk, "YES"},
+      {"CF   yes", &RunSettings::checkFilesOnDisk, "YES"},
+      {"CF=Y", &RunSettings::checkFilesOnDisk, "Y"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.substr(0, 60));
@@ -128,6 +138,8 @@ TEST_F(SettingsFileTest, OtherLinesChangeNothing) {
   EXPECT_EQ(run.helpMode, "");
   EXPECT_EQ(run.keepErrorLog, "");
   EXPECT_EQ(run.customNoDescription, "");
+  EXPECT_EQ(run.descriptionsFromArchives, "");
+  EXPECT_EQ(run.checkFilesOnDisk, "");
 }
 
 TEST_F(SettingsFileTest, BadDirectoryCountStopsReading) {

@@ -1,0 +1,42 @@
+// The description file inside an uploaded archive: FILE_ID.DIZ or DESC.SDI at
+// the archive's root, read through the disk with libarchive. An archive is
+// outside input, so the work is bounded (see ArchiveLimits).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace lumov {
+
+enum class ArchiveSearch {
+  found,       // the first description member among the first members
+  none,        // no description member there
+  unreadable,  // damaged, encrypted, of no format read here, a disk failure,
+               // or past a limit
+};
+
+struct ArchiveDescription {
+  ArchiveSearch outcome = ArchiveSearch::none;
+  std::string bytes;  // found: the member's first bytes, as stored
+};
+
+// How much one archive may cost. Headers and bytes bound what the formats
+// read; the time bounds what a format unpacks inside itself (a solid block,
+// a streamed entry) where no count can be seen.
+struct ArchiveLimits {
+  int members = 100;                       // member headers examined
+  long descriptionBytes = 8 * 1024;        // read of the description member
+  long archiveBytes = 4L * 1024 * 1024;    // read from the file; seeking is free
+  long unpackedBytes = 64L * 1024 * 1024;  // through a compression layer (tar.gz)
+  std::chrono::milliseconds time{2000};    // spent on the archive
+};
+
+// The description member of the archive file of that name. Never raises for
+// the archive's sake: a failure to open or read it is "unreadable".
+ArchiveDescription readArchiveDescription(const std::string& name,
+                                          const ArchiveLimits& limits = {});
+
+// FILE_ID.DIZ or DESC.SDI in any letter case, at the root ("./" allowed).
+bool isDescriptionMember(const std::string& path);
+
+}  // namespace lumov

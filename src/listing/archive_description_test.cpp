@@ -1,0 +1,324 @@
+#include "listing/archive_description.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/disk.h"
+#include "foundation/run_time_error.h"
+#include "support/archive_builder.h"
+#include "support/memory_disk.h"
+#include "support/temp_dir.h"
+
+namespace lumov {
+
+namespace {
+
+const std::string uploadName = "A:\\UPLOAD";
+const std::string diz = "Widget 2.0\r\nThe best widget, ever.\r\n";
+
+// Counts what is read, and fails reads past a point when asked to.
+struct CountingDisk : MemoryDisk {
+  long bytesRead = 0;
+  long failAfter = -1;  // bytes; -1: never
+  long read(int descriptor, char* buffer, long size) override {
+    if (failAfter >= 0 && bytesRead + size > failAfter) raiseRunTimeError(57, "");
+    long count = MemoryDisk::read(descriptor, buffer, size);
+    bytesRead += count;
+    return count;
+  }
+};
+
+class ArchiveDescriptionTest : public testing::Test {
+ protected:
+  void SetUp() override { setDisk(memory); }
+
+  ArchiveDescription search(const std::string& archive, const ArchiveLimits& limits = {}) {
+    memory.files[uploadName] = archive;
+    memory.bytesRead = 0;
+    ArchiveDescription result = readArchiveDescription(uploadName, limits);
+    EXPECT_EQ(memory.openCount(), 0);
+    return result;
+  }
+
+  CountingDisk memory;
+};
+
+std::string randomBytes(std::size_t count) {
+  std::mt19937 generator(20240601);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xff);
+  return bytes;
+}
+
+std::vector<ArchiveMember> filler(int count) {
+  std::vector<ArchiveMember> members;
+  for (int i = 0; i < count; ++i) members.push_back({"FILE" + std::to_string(i) + ".TXT", "x"});
+  return members;
+}
+
+std::vector<ArchiveMember> plus(std::vector<ArchiveMember> members, const ArchiveMember& last) {
+  members.push_back(last);
+  return members;
+}
+
+std::string outcomeName(ArchiveSearch outcome) {
+  switch (outcome) {
+    case ArchiveSearch::found:
+      return "found";
+    case ArchiveSearch::none:
+      return "none";
+    case ArchiveSearch::unreadable:
+      return "unreadable";
+  }
+  return "?";
+}
+
+TEST(DescriptionMember, Names) {
+  const struct {
+    std::string path;
+    bool taken;
+  } cases[] = {
+      {"FILE_ID.DIZ", true},
+      {"file_id.diz", true},
+      {"File_Id.Diz", true},
+      {"DESC.SDI", true},
+      {"desc.sdi", true},
+      {"./FILE_ID.DIZ", true},
+      {"././desc.sdi", true},
+      {"docs/FILE_ID.DIZ", false},
+      {"DOCS\\FILE_ID.DIZ", false},
+      {"/FILE_ID.DIZ", false},
+      {"FILE_ID.DIZ/", false},
+      {"FILE_ID.DIZ ", false},
+      {"FILE_ID.DI", false},
+      {"XFILE_ID.DIZ", false},
+      {"FILE_ID.TXT", false},
+      {"", false},
+      {"FILE\xc9"
+       "ID.DIZ",
+       false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.path);
+    EXPECT_EQ(isDescriptionMember(test.path), test.taken);
+  }
+}
+
+TEST_F(ArchiveDescriptionTest, FormatsAndMembers) {
+  const std::string big = std::string(5000, 'a') + std::string(5000, 'b');
+  const struct {
+    const char* name;
+    std::string archive;
+    ArchiveSearch outcome;
+    std::string bytes;
+  } cases[] = {
+      {"zip", makeArchive(ArchiveFormat::zip, {{"README.TXT", "read me"}, {"FILE_ID.DIZ", diz}}),
+       ArchiveSearch::found, diz},
+      {"stored zip", makeArchive(ArchiveFormat::storedZip, {{"file_id.diz", diz}}),
+       ArchiveSearch::found, diz},
+      {"7z", makeArchive(ArchiveFormat::sevenZip, {{"PROG.EXE", "MZ"}, {"desc.sdi", diz}}),
+       ArchiveSearch::found, diz},
+      {"tar", makeArchive(ArchiveFormat::tar, {{"./FILE_ID.DIZ", diz}}), ArchiveSearch::found, diz},
+      {"tar.gz", makeArchive(ArchiveFormat::tarGzip, {{"src/", ""}, {"File_Id.Diz", diz}}),
+       ArchiveSearch::found, diz},
+      {"tar.bz2", makeArchive(ArchiveFormat::tarBzip2, {{"DESC.SDI", diz}}), ArchiveSearch::found,
+       diz},
+      {"LHA", makeLhaArchive({{"WIDGET.EXE", "MZ\x90"}, {"desc.sdi", diz}}), ArchiveSearch::found,
+       diz},
+      {"the first of two",
+       makeArchive(ArchiveFormat::zip, {{"DESC.SDI", "one"}, {"FILE_ID.DIZ", "two"}}),
+       ArchiveSearch::found, "one"},
+      {"an empty member", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", ""}}),
+       ArchiveSearch::found, ""},
+      {"over 8 KiB, cut", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", big}}),
+       ArchiveSearch::found, big.substr(0, 8192)},
+      {"over 8 KiB in LHA", makeLhaArchive({{"FILE_ID.DIZ", big}}), ArchiveSearch::found,
+       big.substr(0, 8192)},
+      {"the 100th member", makeArchive(ArchiveFormat::zip, plus(filler(99), {"FILE_ID.DIZ", diz})),
+       ArchiveSearch::found, diz},
+      {"the 101st member", makeArchive(ArchiveFormat::zip, plus(filler(100), {"FILE_ID.DIZ", diz})),
+       ArchiveSearch::none, ""},
+      {"no description member", makeArchive(ArchiveFormat::tarGzip, {{"README.TXT", diz}}),
+       ArchiveSearch::none, ""},
+      {"in a subdirectory only",
+       makeArchive(ArchiveFormat::zip, {{"docs/", ""}, {"docs/FILE_ID.DIZ", diz}}),
+       ArchiveSearch::none, ""},
+      {"a directory of that name", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ/", ""}}),
+       ArchiveSearch::none, ""},
+      {"LHA without one", makeLhaArchive({{"README.TXT", diz}}), ArchiveSearch::none, ""},
+      {"an empty file", "", ArchiveSearch::none, ""},
+      {"an empty zip", makeArchive(ArchiveFormat::zip, {}), ArchiveSearch::none, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    ArchiveDescription result = search(test.archive);
+    EXPECT_EQ(outcomeName(result.outcome), outcomeName(test.outcome));
+    EXPECT_EQ(result.bytes, test.bytes);
+  }
+}
+
+TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
+  const std::string zip = makeArchive(ArchiveFormat::storedZip, {{"FILE_ID.DIZ", diz}});
+  // The deflated data starts after the local header, its name and its extra field.
+  std::string flipped = makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", randomBytes(2000)}});
+  const std::size_t data = 30 + 11 + static_cast<unsigned char>(flipped[28]) +
+                           256 * static_cast<unsigned char>(flipped[29]);
+  for (std::size_t i = data + 4; i < data + 24; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  const struct {
+    const char* name;
+    std::string archive;
+  } cases[] = {
+      {"text, no archive", "Just a text file.\r\n"},
+      {"ARJ",
+       std::string("\x60\xea\x29\x00\x1e\x07\x01\x00\x10\x00\x02", 11) + std::string(40, '\0')},
+      {"truncated in the member", zip.substr(0, 50)},
+      {"truncated in the header", zip.substr(0, 20)},
+      {"deflated data damaged", flipped},
+      {"encrypted", makeArchive(ArchiveFormat::encryptedZip, {{"FILE_ID.DIZ", diz}})},
+      {"two compression layers", makeArchive(ArchiveFormat::tarGzipBzip2, {{"FILE_ID.DIZ", diz}})},
+      {"LHA truncated", makeLhaArchive({{"FILE_ID.DIZ", diz}}).substr(0, 40)},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(outcomeName(search(test.archive).outcome), "unreadable");
+  }
+
+  // A manifest naming a file of this host is no archive: the file is never read.
+  TempDir host;
+  host.write("secret", "host text");
+  ArchiveDescription manifest =
+      search("#mtree\n./FILE_ID.DIZ type=file size=9 contents=" + host.at("secret") + "\n");
+  EXPECT_EQ(outcomeName(manifest.outcome), "unreadable");
+  EXPECT_EQ(manifest.bytes, "");
+
+  // A file that is not there, or that the disk fails to read.
+  memory.files.erase(uploadName);
+  EXPECT_EQ(outcomeName(readArchiveDescription(uploadName).outcome), "unreadable");
+  memory.failAfter = 10;
+  EXPECT_EQ(outcomeName(search(zip).outcome), "unreadable");
+  EXPECT_EQ(memory.openCount(), 0);
+}
+
+// Members passed are skipped by seeking where the format allows: a large
+// first member costs no reading.
+TEST_F(ArchiveDescriptionTest, SkipsBySeeking) {
+  const std::string large = randomBytes(10 * 1024 * 1024);
+  for (ArchiveFormat format : {ArchiveFormat::storedZip, ArchiveFormat::tar}) {
+    ArchiveDescription result =
+        search(makeArchive(format, {{"DATA.BIN", large}, {"FILE_ID.DIZ", diz}}));
+    EXPECT_EQ(outcomeName(result.outcome), "found");
+    EXPECT_EQ(result.bytes, diz);
+    EXPECT_LT(memory.bytesRead, 256 * 1024);
+  }
+  ArchiveDescription result = search(makeLhaArchive({{"DATA.BIN", large}, {"FILE_ID.DIZ", diz}}));
+  EXPECT_EQ(result.bytes, diz);
+  EXPECT_LT(memory.bytesRead, 256 * 1024);
+}
+
+TEST_F(ArchiveDescriptionTest, Limits) {
+  // Incompressible: reaching the description reads the whole first member.
+  const std::string packed = makeArchive(
+      ArchiveFormat::tarGzip, {{"DATA.BIN", randomBytes(512 * 1024)}, {"FILE_ID.DIZ", diz}});
+  // Highly compressible: little to read, much to unpack.
+  const std::string bomb =
+      makeArchive(ArchiveFormat::tarGzip,
+                  {{"ZEROS.BIN", std::string(16 * 1024 * 1024, '\0')}, {"FILE_ID.DIZ", diz}});
+
+  // A solid 7z unpacks what comes before the description.
+  const std::string solid =
+      makeArchive(ArchiveFormat::sevenZip,
+                  {{"ZEROS.BIN", std::string(2 * 1024 * 1024, '\0')}, {"FILE_ID.DIZ", diz}});
+
+  EXPECT_EQ(search(packed).bytes, diz);
+  EXPECT_EQ(search(bomb).bytes, diz);
+  EXPECT_EQ(search(solid).bytes, diz);
+
+  ArchiveLimits fewBytes;
+  fewBytes.archiveBytes = 256 * 1024;
+  EXPECT_EQ(outcomeName(search(packed, fewBytes).outcome), "unreadable");
+  EXPECT_LE(memory.bytesRead, fewBytes.archiveBytes);
+
+  ArchiveLimits littleUnpacking;
+  littleUnpacking.unpackedBytes = 1024 * 1024;
+  EXPECT_EQ(outcomeName(search(bomb, littleUnpacking).outcome), "unreadable");
+  EXPECT_LT(memory.bytesRead, 64 * 1024);
+  EXPECT_EQ(outcomeName(search(solid, littleUnpacking).outcome), "unreadable");
+
+  ArchiveLimits noTime;
+  noTime.time = std::chrono::milliseconds(0);
+  EXPECT_EQ(outcomeName(search(packed, noTime).outcome), "unreadable");
+
+  ArchiveLimits fewMembers;
+  fewMembers.members = 1;
+  EXPECT_EQ(outcomeName(search(packed, fewMembers).outcome), "none");
+  ArchiveLimits shortRead;
+  shortRead.descriptionBytes = 6;
+  EXPECT_EQ(search(packed, shortRead).bytes, "Widget");
+}
+
+// A bomb with the limits as they are: the unpacking stops at the limit (some
+// 80 MiB, a quarter of a second here), far from the 4 GiB it holds, which take
+// many seconds to unpack; the bound leaves room for a slow machine.
+TEST_F(ArchiveDescriptionTest, BombCostsNoMoreThanTheLimits) {
+  const std::string bomb = makeTarBzip2Bomb(4096, {"FILE_ID.DIZ", diz});
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(outcomeName(search(bomb).outcome), "unreadable");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+  // The same, small enough for the limits: the description is reached.
+  EXPECT_EQ(search(makeTarBzip2Bomb(16, {"FILE_ID.DIZ", diz})).bytes, diz);
+}
+
+// The fuzz target's seeds and the inputs it once failed on, read as the
+// target reads them; the seeds as their names say.
+TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
+  const std::map<std::string, ArchiveSearch> seeds = {
+      {"7z-sdi.7z", ArchiveSearch::found},
+      {"lha-sdi.lzh", ArchiveSearch::found},
+      {"tar-diz.tar", ArchiveSearch::found},
+      {"tbz-bomb.tar.bz2", ArchiveSearch::found},
+      {"tbz-sdi.tar.bz2", ArchiveSearch::found},
+      {"tgz-diz.tgz", ArchiveSearch::found},
+      {"zip-diz.zip", ArchiveSearch::found},
+      {"zip-encrypted.zip", ArchiveSearch::unreadable},
+      {"zip-many.zip", ArchiveSearch::found},
+      {"zip-stored.zip", ArchiveSearch::found},
+      {"zip-subdirectory.zip", ArchiveSearch::none},
+      {"zip-truncated.zip", ArchiveSearch::unreadable},
+  };
+  int seen = 0;
+  for (const char* folder :
+       {"fuzz/corpus/archive_description", "fuzz/regressions/archive_description"}) {
+    for (const auto& item :
+         std::filesystem::directory_iterator(std::string(LUMOV_SOURCE_DIR) + "/" + folder)) {
+      const std::string name = item.path().filename().string();
+      if (name[0] == '.') continue;
+      SCOPED_TRACE(name);
+      std::ifstream in(item.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      ArchiveDescription result = search(bytes.str());
+      EXPECT_LE(result.bytes.size(), 8192u);
+      auto expected = seeds.find(name);
+      if (std::string(folder).find("corpus") != std::string::npos) {
+        ASSERT_NE(expected, seeds.end());
+        EXPECT_EQ(outcomeName(result.outcome), outcomeName(expected->second));
+        ++seen;
+      }
+    }
+  }
+  EXPECT_EQ(seen, static_cast<int>(seeds.size()));
+}
+
+}  // namespace
+
+}  // namespace lumov

@@ -1,0 +1,154 @@
+#include "support/memory_disk.h"
+
+#include <algorithm>
+
+#include "foundation/run_time_error.h"
+
+namespace lumov {
+
+namespace {
+
+[[noreturn]] void fail(int number) {
+  raiseRunTimeError(number, "");
+}
+
+// The part of a name before its last "\" ("" for a bare name).
+std::string directoryOf(const std::string& name) {
+  std::string::size_type at = name.rfind('\\');
+  return at == std::string::npos ? "" : name.substr(0, at);
+}
+
+}  // namespace
+
+bool MemoryDisk::isDirectory(const std::string& name) const {
+  if (name.size() == 2 && name[1] == ':') return true;  // a drive's root is always there
+  const std::string prefix = name + "\\";
+  auto next = files.lower_bound(prefix);
+  return next != files.end() && next->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+void MemoryDisk::requireDirectoryOf(const std::string& name) const {
+  const std::string directory = directoryOf(name);
+  if (!directory.empty() && !isDirectory(directory)) fail(76);
+}
+
+MemoryDisk::OpenState& MemoryDisk::stateOf(int descriptor) {
+  auto found = open_.find(descriptor);
+  if (found == open_.end()) fail(52);
+  return found->second;
+}
+
+std::string MemoryDisk::identityOf(const std::string& name) {
+  if (name.empty()) fail(52);
+  return name;
+}
+
+OpenedFile MemoryDisk::open(const std::string& name, DiskAccess access) {
+  if (name.empty()) fail(52);
+  if (isDirectory(name)) fail(75);
+  auto found = files.find(name);
+  if (found == files.end()) {
+    requireDirectoryOf(name);
+    if (access == DiskAccess::read) fail(53);
+    files[name];
+  } else if (access == DiskAccess::write) {
+    found->second.clear();
+  }
+  const int number = nextDescriptor_++;
+  open_[number] = OpenState{name, 0, access != DiskAccess::read};
+  return OpenedFile{Descriptor(*this, number), name};
+}
+
+long MemoryDisk::read(int descriptor, char* buffer, long size) {
+  OpenState& state = stateOf(descriptor);
+  const std::string& content = files[state.name];
+  const long available = std::max(0L, static_cast<long>(content.size()) - state.position);
+  const long count = std::min(std::max(size, 0L), available);
+  std::copy_n(content.data() + (count > 0 ? state.position : 0), count, buffer);
+  state.position += count;
+  return count;
+}
+
+void MemoryDisk::write(int descriptor, const char* data, long size) {
+  OpenState& state = stateOf(descriptor);
+  if (!state.writable) fail(75);
+  std::string& content = files[state.name];
+  const auto end = static_cast<std::size_t>(state.position + size);
+  if (content.size() < end) content.resize(end, '\0');
+  std::copy_n(data, size, content.begin() + state.position);
+  state.position += size;
+}
+
+long MemoryDisk::length(int descriptor) {
+  return static_cast<long>(files[stateOf(descriptor).name].size());
+}
+
+void MemoryDisk::setLength(int descriptor, long length) {
+  OpenState& state = stateOf(descriptor);
+  if (!state.writable) fail(75);
+  if (length < 0) fail(5);
+  files[state.name].resize(static_cast<std::size_t>(length), '\0');
+}
+
+void MemoryDisk::seek(int descriptor, long position) {
+  if (position < 0) fail(63);
+  stateOf(descriptor).position = position;
+}
+
+void MemoryDisk::close(int descriptor) {
+  if (open_.erase(descriptor) == 0) fail(52);
+}
+
+void MemoryDisk::remove(const std::string& name) {
+  if (isDirectory(name)) fail(75);
+  if (files.erase(name) == 0) {
+    requireDirectoryOf(name);
+    fail(53);
+  }
+}
+
+Replacement MemoryDisk::beginReplacement(const std::string& name) {
+  if (name.empty()) fail(52);
+  if (isDirectory(name)) fail(75);
+  requireDirectoryOf(name);
+  Replacement replacement;
+  const std::string directory = directoryOf(name);
+  replacement.temporary =
+      (directory.empty() ? "" : directory + "\\") + ".lumov-" + std::to_string(nextTemporary_++);
+  replacement.target = name;
+  replacement.descriptor = open(replacement.temporary, DiskAccess::write).descriptor;
+  return replacement;
+}
+
+void MemoryDisk::finishReplacement(Replacement& replacement) {
+  replacement.descriptor.close();
+  files[replacement.target] = std::move(files[replacement.temporary]);
+  files.erase(replacement.temporary);
+}
+
+void MemoryDisk::abandonReplacement(Replacement& replacement) noexcept {
+  replacement.descriptor = Descriptor();
+  files.erase(replacement.temporary);
+}
+
+FileKind MemoryDisk::kindOf(const std::string& name) {
+  if (name.empty()) fail(52);
+  if (files.count(name) != 0) return FileKind::file;
+  if (isDirectory(name)) return FileKind::directory;
+  requireDirectoryOf(name);
+  return FileKind::missing;
+}
+
+std::vector<std::string> MemoryDisk::fileNames(const std::string& directory) {
+  if (!directory.empty() && !isDirectory(directory)) fail(76);
+  const std::string prefix = directory + "\\";
+  std::vector<std::string> names;
+  for (auto it = files.lower_bound(prefix);
+       it != files.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+    const std::string rest = it->first.substr(prefix.size());
+    if (rest.find('\\') == std::string::npos) names.push_back(rest);
+  }
+  return names;  // the map's order is byte order
+}
+
+}  // namespace lumov

@@ -1,0 +1,52 @@
+// A disk held in memory, for tests and fuzz targets: files by their exact
+// names ("A:\UPLOAD.ZIP"), no letter-case matching and no host. A directory is
+// every name before a "\" of a file's name, and every drive root ("A:"); a
+// bare name lies in the directory "". Failures raise the run-time errors
+// the real disk raises: 53 for a missing file, 76 for a missing directory, 75
+// for a name that is a directory, 52 for a descriptor that is not open.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "foundation/disk.h"
+
+namespace lumov {
+
+class MemoryDisk : public Disk {
+ public:
+  std::map<std::string, std::string> files;  // name to content
+
+  std::string identityOf(const std::string& name) override;
+  OpenedFile open(const std::string& name, DiskAccess access) override;
+  long read(int descriptor, char* buffer, long size) override;
+  void write(int descriptor, const char* data, long size) override;
+  long length(int descriptor) override;
+  void setLength(int descriptor, long length) override;
+  void seek(int descriptor, long position) override;
+  void close(int descriptor) override;
+  void remove(const std::string& name) override;
+  Replacement beginReplacement(const std::string& name) override;
+  void finishReplacement(Replacement& replacement) override;
+  void abandonReplacement(Replacement& replacement) noexcept override;
+  FileKind kindOf(const std::string& name) override;
+  std::vector<std::string> fileNames(const std::string& directory) override;
+
+  int openCount() const { return static_cast<int>(open_.size()); }
+
+ private:
+  struct OpenState {
+    std::string name;
+    long position = 0;
+    bool writable = false;
+  };
+  OpenState& stateOf(int descriptor);
+  bool isDirectory(const std::string& name) const;
+  void requireDirectoryOf(const std::string& name) const;
+
+  std::map<int, OpenState> open_;
+  int nextDescriptor_ = 3;
+  int nextTemporary_ = 0;
+};
+
+}  // namespace lumov
