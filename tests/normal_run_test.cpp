@@ -167,7 +167,9 @@ TEST(NormalRun, HelpSwitch) {
     EXPECT_EQ(page2.text(23, 21, 39), prompt);
 
     EXPECT_EQ(run.exitFrame().nonBlankRows(), thanksBlock(4));
-    EXPECT_EQ(run.output, plainText(thanksBlock(4)));
+    // Without a terminal each page that waits is written too, then a form-feed line.
+    EXPECT_EQ(run.output, plainText(page1.nonBlankRows()) + "\f\n" +
+                              plainText(page2.nonBlankRows()) + "\f\n" + plainText(thanksBlock(4)));
   }
 }
 

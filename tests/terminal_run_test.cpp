@@ -1,21 +1,33 @@
-// Whole runs of lumov on a pseudo-terminal, and one without a terminal: what
-// reaches the screen, the keyboard, the exit status and the terminal afterwards.
+// Whole runs of lumov on a pseudo-terminal, and without a terminal: what
+// reaches the screen, the keyboard, the exit status and the terminal afterwards,
+// on terminals of any size, resized, stopped and hung up.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
+#include "support/file_area.h"
+#include "support/lumov_run.h"
 #include "support/temp_dir.h"
+#include "support/terminal_emulator.h"
 
 namespace lumov {
 
@@ -61,44 +73,102 @@ struct ExecArguments {
   }
 };
 
-// lumov on the slave side of a 25 x 80 pseudo-terminal; the test is the terminal.
+enum class Job {
+  alone,       // lumov leads the terminal's session, as a login program would
+  foreground,  // a job of a shell, in its own process group, holding the terminal
+  background,  // a job started with "&"
+};
+
+struct PtyOptions {
+  static PtyOptions ofSize(int rows, int columns) {
+    PtyOptions options;
+    options.rows = rows;
+    options.columns = columns;
+    return options;
+  }
+  static PtyOptions ofJob(Job job) {
+    PtyOptions options;
+    options.job = job;
+    return options;
+  }
+
+  int rows = 25;
+  int columns = 80;
+  Job job = Job::alone;
+  std::string outputFile;     // standard output to this file instead of the terminal
+  bool ignoreHangUp = false;  // SIGHUP ignored, as under nohup
+  std::string typedAhead;     // already in the terminal's input when lumov starts
+  bool echo = true;           // the terminal's ECHO mode before the run
+};
+
+// lumov on the slave side of a pseudo-terminal; the test is the terminal, and
+// what lumov sends is applied to a test terminal of the same size.
 struct PtyRun {
   pid_t pid = -1;
   int master = -1;
   int slave = -1;  // held open, to read the terminal's modes after the run
+  termios before{};
   std::string output;
+  TerminalEmulator terminal;
   int status = 0;
   bool ended = false;
 
-  // background: lumov runs in a process group of its own, as a shell's job started with "&".
   PtyRun(const std::vector<std::string>& args, const std::vector<std::string>& env,
-         bool background = false) {
+         const PtyOptions& options = {})
+      : terminal(options.rows, options.columns) {
     ExecArguments exec(args, env);
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid = forkpty(&master, nullptr, nullptr, &size);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return;
+    if (!options.echo) {
+      termios modes{};
+      tcgetattr(slave, &modes);
+      modes.c_lflag &= ~ECHO;
+      tcsetattr(slave, TCSANOW, &modes);
+    }
+    tcgetattr(slave, &before);
+    if (!options.typedAhead.empty()) send(options.typedAhead);
+    pid = fork();
     if (pid == 0) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(126);
       // As from an interactive shell, whatever the test runner ignores or blocks.
-      for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) signal(s, SIG_DFL);
+      for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGCONT, SIGWINCH}) {
+        signal(s, SIG_DFL);
+      }
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (background) {
+      if (options.job != Job::alone) {
         // The session leader cannot leave its group: a child of it does, and
         // the leader stands in for the shell, passing on how the job ended.
         pid_t job = fork();
         if (job > 0) {
           int jobStatus = 0;
-          waitpid(job, &jobStatus, 0);
-          _exit(WIFEXITED(jobStatus) ? WEXITSTATUS(jobStatus) : 128);
+          while (waitpid(job, &jobStatus, 0) < 0) {
+          }
+          _exit(WIFEXITED(jobStatus) ? WEXITSTATUS(jobStatus) : 128 + WTERMSIG(jobStatus));
         }
         setpgid(0, 0);
+        if (options.job == Job::foreground) {
+          sigset_t ttou;
+          sigemptyset(&ttou);
+          sigaddset(&ttou, SIGTTOU);
+          sigprocmask(SIG_BLOCK, &ttou, nullptr);
+          tcsetpgrp(STDIN_FILENO, getpid());
+          sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+        }
       }
+      if (!options.outputFile.empty()) {
+        int out = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0) _exit(126);
+        dup2(out, STDOUT_FILENO);
+      }
+      if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
       _exit(127);
     }
-    if (pid > 0) slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   }
   ~PtyRun() {
     if (pid > 0 && !ended) {
@@ -112,10 +182,15 @@ struct PtyRun {
   // Reads what the program drew within the time; false once it has ended.
   bool pump(int milliseconds) {
     pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, milliseconds) > 0) {
+    if (master >= 0 && poll(&fd, 1, milliseconds) > 0) {
       char buffer[4096];
       ssize_t got = read(master, buffer, sizeof buffer);
-      if (got > 0) output.append(buffer, static_cast<std::size_t>(got));
+      if (got > 0) {
+        output.append(buffer, static_cast<std::size_t>(got));
+        terminal.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+      }
+    } else if (master < 0) {
+      poll(nullptr, 0, milliseconds);
     }
     if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
     return !ended;
@@ -137,7 +212,7 @@ struct PtyRun {
       if (nowMilliseconds() > deadline) return -1;
     }
     pollfd fd{master, POLLIN, 0};
-    while (poll(&fd, 1, 100) > 0) {
+    while (master >= 0 && poll(&fd, 1, 100) > 0) {
       char buffer[4096];
       ssize_t got = read(master, buffer, sizeof buffer);
       if (got <= 0) break;
@@ -149,6 +224,19 @@ struct PtyRun {
     termios t{};
     EXPECT_EQ(tcgetattr(slave, &t), 0);
     return t;
+  }
+  // A new size, as a window manager sets it; the terminal sends SIGWINCH.
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    terminal.resize(rows, columns);
+  }
+  // The window closed: the terminal hangs up.
+  void hangUp() {
+    close(master);
+    master = -1;
   }
 };
 
@@ -230,7 +318,7 @@ TEST(TerminalRun, HelpTakesTwoKeysAndGivesTheTerminalBack) {
 // of being stopped by the terminal, its key waits returning at once.
 TEST(TerminalRun, BackgroundJobRunsUnattended) {
   Area area;
-  PtyRun run({"/H"}, area.environment(), true);
+  PtyRun run({"/H"}, area.environment(), PtyOptions::ofJob(Job::background));
   ASSERT_GT(run.pid, 0);
   EXPECT_EQ(run.waitForEnd(), 0) << "stopped or failed";
   std::string log = area.dir.read("screen.log");
@@ -256,8 +344,8 @@ TEST(TerminalRun, InterruptRestoresTheTerminal) {
   EXPECT_NE(log.find(firstHelpPage, exitFrame), std::string::npos);
 }
 
-// Without a terminal: nothing drawn, the final screen as text at the end, and a
-// wait for a key returns once the input is exhausted.
+// Without a terminal: nothing drawn, the screens that wait and the final screen
+// as text, and a wait for a key returns once the input is exhausted.
 TEST(TerminalRun, WithoutATerminalTheFinalScreenIsText) {
   Area area;
   ExecArguments exec({"/H"}, area.environment());
@@ -296,7 +384,10 @@ TEST(TerminalRun, WithoutATerminalTheFinalScreenIsText) {
   std::string rule;
   for (int i = 0; i < 74; ++i) rule += "─";
   std::string expected = "\n\n\n  " + rule + "\n                Thanks  For Using LUMOV  v4.4\n";
-  EXPECT_EQ(output.substr(0, expected.size()), expected);
+  // The final screen follows the pages that waited, each closed by a form-feed line.
+  ASSERT_NE(output.rfind("\f\n"), std::string::npos);
+  std::string finalScreen = output.substr(output.rfind("\f\n") + 2);
+  EXPECT_EQ(finalScreen.substr(0, expected.size()), expected);
   EXPECT_EQ(output.find('\x1b'), std::string::npos);
   ASSERT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\n');
@@ -309,6 +400,326 @@ TEST(TerminalRun, WithoutATerminalTheFinalScreenIsText) {
       log.find("  " + rule + "    \n                Thanks  For Using LUMOV  v4.4", exitFrame),
       std::string::npos);
   EXPECT_EQ(log.find("=== beep"), std::string::npos);
+}
+
+// The screen log as far as it holds `keys` complete "key" frames; nothing
+// while it holds fewer (a frame may be half written).
+std::optional<LumovRun> logWithKeys(const TempDir& dir, int keys) {
+  std::string log = dir.read("screen.log");
+  std::size_t at = 0;
+  for (int seen = 0;;) {
+    at = log.find("=== key ", at);
+    if (at == std::string::npos) return std::nullopt;
+    if (++seen == keys) break;
+    ++at;
+  }
+  for (int line = 0; line < 51; ++line) {
+    at = log.find('\n', at);
+    if (at == std::string::npos) return std::nullopt;
+    ++at;
+  }
+  LumovRun run;
+  parseScreenLog(log.substr(0, at), run);
+  return run;
+}
+
+// The n-th wait's screen (from 1), once the log holds it.
+ScreenFrame waitingScreen(PtyRun& run, const TempDir& dir, int n) {
+  long deadline = nowMilliseconds() + timeoutMilliseconds;
+  for (;;) {
+    if (std::optional<LumovRun> log = logWithKeys(dir, n)) return log->frame("key", n - 1);
+    if (!run.pump(10) || nowMilliseconds() > deadline) {
+      ADD_FAILURE() << "no wait number " << n;
+      return ScreenFrame{};
+    }
+  }
+}
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += "|" + row + "|\n";
+  return text;
+}
+
+// Pumps until the test terminal shows the window of the grid, as many rows
+// and columns as the terminal has now. The time it took, or -1.
+long untilShown(PtyRun& run, const ScreenFrame& grid) {
+  const long start = nowMilliseconds();
+  const TerminalWindow window = terminalWindow(run.terminal.rows, run.terminal.columns, grid.row);
+  const std::vector<std::string> expected = windowText(grid.rows, window);
+  while (run.terminal.screenText() != expected) {
+    if (!run.pump(5) || nowMilliseconds() - start > timeoutMilliseconds) {
+      ADD_FAILURE() << "the terminal shows\n"
+                    << joined(run.terminal.screenText()) << "instead of\n"
+                    << joined(expected) << run.terminal.problems();
+      return -1;
+    }
+  }
+  return nowMilliseconds() - start;
+}
+
+bool raw(const termios& modes) {
+  return (modes.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+bool cooked(const termios& modes) {
+  return (modes.c_lflag & (ECHO | ICANON)) == static_cast<tcflag_t>(ECHO | ICANON);
+}
+
+// On terminals smaller than the grid each wait shows a window that holds its
+// prompt; nothing wraps or scrolls, and the notice says what is needed.
+TEST(TerminalSize, HelpPagesFitAnyTerminal) {
+  const struct { int rows, columns; } sizes[] = {{24, 80}, {15, 60}, {10, 40}, {30, 132}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
+    Area area;
+    PtyRun run({"/H"}, area.environment(), PtyOptions::ofSize(size.rows, size.columns));
+    ASSERT_GT(run.pid, 0);
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(page);
+      ScreenFrame grid = waitingScreen(run, area.dir, page);
+      ASSERT_GE(untilShown(run, grid), 0);
+      EXPECT_TRUE(run.terminal.clean()) << run.terminal.problems();
+      EXPECT_FALSE(run.terminal.bottomRightWritten && size.rows < 25);
+      const TerminalWindow window = terminalWindow(size.rows, size.columns, grid.row);
+      const int promptRow = 23 - window.firstRow + 1;
+      EXPECT_NE(run.terminal.rowText(promptRow).find(prompt.substr(0, size.columns - 20)),
+                std::string::npos);
+      EXPECT_EQ(run.terminal.row, grid.row - window.firstRow + 1);
+      if (size.columns < 80 || size.rows < 24) {
+        EXPECT_EQ(run.terminal.rowText(size.rows).find("Lumov needs 80x25"), 0u);
+      }
+      run.send("k");
+    }
+    EXPECT_EQ(run.waitForEnd(), 0);
+    EXPECT_TRUE(cooked(run.modes()));
+  }
+}
+
+// A resize while a page waits redraws it at once; shrunk, a key pressed and
+// grown back, the page shows nothing of the one before.
+TEST(TerminalSize, ResizeDuringAWaitRedraws) {
+  Area area;
+  PtyRun run({"/H"}, area.environment());
+  ASSERT_GT(run.pid, 0);
+  ScreenFrame page1 = waitingScreen(run, area.dir, 1);
+  ASSERT_GE(untilShown(run, page1), 0);
+
+  run.resize(15, 60);
+  long redrawn = untilShown(run, page1);
+  ASSERT_GE(redrawn, 0);
+  EXPECT_LT(redrawn, 1000) << "the wait did not wake for the new size";
+  EXPECT_TRUE(run.terminal.clean()) << run.terminal.problems();
+
+  run.send("k");
+  ScreenFrame page2 = waitingScreen(run, area.dir, 2);
+  ASSERT_GE(untilShown(run, page2), 0);
+  run.resize(25, 80);
+  ASSERT_GE(untilShown(run, page2), 0);
+  run.resize(20, 100);
+  ASSERT_GE(untilShown(run, page2), 0);
+  EXPECT_TRUE(run.terminal.clean()) << run.terminal.problems();
+  run.send("k");
+  EXPECT_EQ(run.waitForEnd(), 0);
+}
+
+// Ctrl-Z during a wait gives the terminal back; a continue redraws the page,
+// whatever the shell wrote meanwhile, and takes the keyboard again.
+TEST(TerminalRun, StopAndContinueDuringAWait) {
+  for (bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "Ctrl-Z, then continued" : "continued only");
+    Area area;
+    PtyRun run({"/H"}, area.environment(), PtyOptions::ofJob(Job::foreground));
+    ASSERT_GT(run.pid, 0);
+    ScreenFrame page1 = waitingScreen(run, area.dir, 1);
+    ASSERT_GE(untilShown(run, page1), 0);
+    const pid_t job = tcgetpgrp(run.master);
+    ASSERT_GT(job, 0);
+    ASSERT_NE(job, run.pid);
+    EXPECT_TRUE(raw(run.modes()));
+
+    if (stopped) {
+      run.send("\x1a");
+      long deadline = nowMilliseconds() + timeoutMilliseconds;
+      while (!cooked(run.modes()) && nowMilliseconds() < deadline) run.pump(10);
+      EXPECT_TRUE(cooked(run.modes())) << "the terminal stayed raw while stopped";
+      std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      while (line.find(") T") == std::string::npos && nowMilliseconds() < deadline) {
+        run.pump(10);
+        std::ifstream again("/proc/" + std::to_string(job) + "/stat");
+        std::getline(again, line);
+      }
+      EXPECT_NE(line.find(") T"), std::string::npos) << line;
+    }
+    // What the shell writes meanwhile.
+    run.pump(50);
+    run.terminal.feed("\r\n[1]+  Stopped                 lumov /H\r\n$ fg\r\nlumov /H\r\n");
+    ASSERT_EQ(kill(job, SIGCONT), 0);
+    ASSERT_GE(untilShown(run, page1), 0);
+    EXPECT_TRUE(raw(run.modes()));
+    run.send("k");
+    ScreenFrame page2 = waitingScreen(run, area.dir, 2);
+    ASSERT_GE(untilShown(run, page2), 0);
+    run.send("k");
+    EXPECT_EQ(run.waitForEnd(), 0);
+    EXPECT_TRUE(cooked(run.modes()));
+  }
+}
+
+// A hang-up during a wait ends the run with the hang-up's status, the terminal
+// restored where it still exists: never as a key.
+TEST(TerminalRun, HangUpDuringAWait) {
+  enum Way { signalOnly, windowClosed, windowClosedUnderNohup };
+  for (Way way : {signalOnly, windowClosed, windowClosedUnderNohup}) {
+    SCOPED_TRACE(way);
+    Area area;
+    PtyOptions options;
+    options.ignoreHangUp = way == windowClosedUnderNohup;
+    PtyRun run({"/H"}, area.environment(), options);
+    ASSERT_GT(run.pid, 0);
+    ScreenFrame page1 = waitingScreen(run, area.dir, 1);
+    ASSERT_GE(untilShown(run, page1), 0);
+    if (way == signalOnly) {
+      kill(run.pid, SIGHUP);
+    } else {
+      run.hangUp();
+    }
+    EXPECT_EQ(run.waitForEnd(), 129);
+    if (way == signalOnly) {
+      EXPECT_TRUE(cooked(run.modes()));
+    }
+    LumovRun log;
+    parseScreenLog(area.dir.read("screen.log"), log);
+    EXPECT_EQ(log.count("key"), 1);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back(), "exit");
+    EXPECT_EQ(log.exitFrame().text(23, 21, 39), prompt);
+  }
+}
+
+bool hasTemporaryFile(const std::string& directory) {
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename().string().rfind(".lumov-", 0) == 0) return true;
+  }
+  return false;
+}
+
+// A hang-up while a listing is written: the old listing stays, nothing beside it.
+TEST(TerminalRun, HangUpDuringAConversion) {
+  TempDir area;
+  writeStandardArea(area);
+  std::string entries;
+  for (int i = 0; i < 400000; ++i)
+    entries += "BIGFILE.ZIP    12 01-14-90 One entry of very many\r\n";
+  area.write(areaFile("files/one/files.bbs"), entries);
+  const std::string oldListing = "the listing of an earlier run\r\n";
+  area.write(areaFile("PD/dir1"), oldListing);
+  PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)});
+  ASSERT_GT(run.pid, 0);
+  const std::string proDoor = area.at(areaFile("PD"));
+  long deadline = nowMilliseconds() + timeoutMilliseconds;
+  while (!hasTemporaryFile(proDoor) && run.pump(0) && nowMilliseconds() < deadline) {
+  }
+  ASSERT_TRUE(hasTemporaryFile(proDoor)) << "the listing was never being written";
+  run.hangUp();
+  int status = run.waitForEnd();
+  if (status == 129) {
+    EXPECT_EQ(area.read(areaFile("PD/dir1")), oldListing);
+  } else {
+    EXPECT_EQ(status, 0) << "neither hung up nor finished";
+  }
+  EXPECT_FALSE(hasTemporaryFile(proDoor));
+}
+
+// The screen of a frame as text: rows without trailing blanks, each ended by
+// LF, trailing empty rows dropped.
+std::string plainText(const ScreenFrame& frame) {
+  std::string text, kept;
+  for (int row = 1; row <= 25; ++row) {
+    text += frame.trimmedRow(row) + "\n";
+    if (!frame.trimmedRow(row).empty()) kept = text;
+  }
+  return kept;
+}
+
+// Every screen that waited, each followed by a form-feed line, then the final one.
+std::string pagesOf(const LumovRun& log) {
+  std::string text;
+  for (const ScreenFrame& frame : log.frames) {
+    if (frame.event == "key") text += plainText(frame) + "\f\n";
+  }
+  return text + plainText(log.exitFrame());
+}
+
+// Standard output to a file or a pipe: the help pages reach it, and an error
+// report that waits too; the keys are standard input's bytes.
+TEST(NoTerminal, EveryWaitingScreenIsWritten) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string settings;
+    std::string input;
+    int waits;
+    int status;
+  } cases[] = {
+      {{"/H"}, standardSettings, "", 2, 0},
+      {{"/H"}, standardSettings, "ab", 2, 0},
+      {{"/X"}, std::string(standardSettings) + "HM=YES\r\n", "", 3, 250},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.arguments[0] + " " + test.input);
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), test.settings);
+    LumovInvocation invocation;
+    invocation.arguments = test.arguments;
+    invocation.input = test.input;
+    LumovRun run = runLumov(area, invocation);
+    EXPECT_EQ(run.exitStatus, test.status);
+    EXPECT_EQ(run.count("key"), test.waits);
+    EXPECT_EQ(run.output, pagesOf(run));
+    EXPECT_NE(run.output.find("[ Syntax Guide ]"), std::string::npos);
+  }
+}
+
+// Standard input a terminal, the screen not on one (a file, or TERM=dumb): the
+// terminal's modes are never touched and its keys never read; the run goes on
+// by itself.
+TEST(NoTerminal, TheTerminalKeyboardIsLeftAlone) {
+  const struct {
+    const char* name;
+    std::string term;
+    bool toFile;
+  } cases[] = {{"TERM=dumb", "TERM=dumb", false}, {"output to a file", "TERM=xterm", true}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Area area;
+    std::vector<std::string> env = area.environment();
+    env[0] = test.term;
+    PtyOptions options;
+    options.typedAhead = "keys\n";
+    options.echo = false;
+    if (test.toFile) options.outputFile = area.dir.at("help.txt");
+    PtyRun run({"/H"}, env, options);
+    ASSERT_GT(run.pid, 0);
+    ASSERT_EQ(run.waitForEnd(), 0) << "the run waited for the terminal's keys";
+    termios after = run.modes();
+    EXPECT_EQ(after.c_lflag, run.before.c_lflag);
+    EXPECT_EQ(after.c_iflag, run.before.c_iflag);
+    EXPECT_EQ(after.c_oflag, run.before.c_oflag);
+    EXPECT_EQ(std::memcmp(after.c_cc, run.before.c_cc, sizeof after.c_cc), 0);
+    int unread = 0;
+    ASSERT_EQ(ioctl(run.slave, FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 5) << "keys were read from the terminal";
+
+    LumovRun log;
+    parseScreenLog(area.dir.read("screen.log"), log);
+    EXPECT_EQ(log.count("key"), 2);
+    std::string text = test.toFile ? area.dir.read("help.txt") : run.output;
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, pagesOf(log));
+  }
 }
 
 }  // namespace

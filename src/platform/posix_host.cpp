@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,11 @@ namespace lumov {
 namespace {
 
 constexpr long drawIntervalNanoseconds = 1'000'000'000 / 60;
+// The console reports nearly every operation, millions in a large run: the
+// clock is read only every so many of them.
+constexpr int changesPerClockReading = 16;
+// A terminal that hangs up ends the run as the hang-up signal does.
+constexpr int hangUpStatus = 128 + SIGHUP;
 // Bytes of one escape sequence arrive together; a lone ESC is followed by silence.
 constexpr int escapeTimeoutMilliseconds = 100;
 
@@ -52,7 +58,9 @@ long monotonicNanoseconds() {
 // for the flags, so the handler needs no allocation and no lock.
 struct ExitState {
   volatile sig_atomic_t armed = 0;
-  volatile sig_atomic_t redrawNeeded = 0;
+  volatile sig_atomic_t redrawNeeded = 0;  // continued: the terminal's content is unknown
+  volatile sig_atomic_t sizeChanged = 0;
+  volatile sig_atomic_t wakeDescriptor = -1;  // written to wake a wait for a key
   bool rawKeyboard = false;
   termios savedTermios{};
   termios rawTermios{};
@@ -71,6 +79,9 @@ constexpr int exitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 constexpr std::size_t exitSignalCount = sizeof exitSignals / sizeof exitSignals[0];
 struct sigaction previousActions[exitSignalCount];
 struct sigaction previousStopAction;
+// The terminal's own signals: a new size, and a continue after a stop.
+constexpr int redrawSignals[] = {SIGWINCH, SIGCONT};
+struct sigaction previousRedrawActions[2];
 
 void restoreTerminalFromSignal() {
   if (exitState.rawKeyboard) tcsetattr(STDIN_FILENO, TCSANOW, &exitState.savedTermios);
@@ -92,21 +103,63 @@ sigset_t raiseWithDefaultAction(int signalNumber) {
   return mask;
 }
 
+void writeExitFrame() {
+  const Screen* screen = exitState.screen;
+  if (exitState.logDescriptor >= 0 && screen) {
+    std::size_t length = formatScreenLogFrame(exitState.frame, *screen, "exit", exitState.glyphs);
+    writeAll(exitState.logDescriptor, exitState.frame, length);
+  }
+}
+
 void handleExitSignal(int signalNumber) {
   int savedErrno = errno;
   if (exitState.armed) {
     std::atomic_signal_fence(std::memory_order_acquire);
     exitState.armed = 0;
-    const Screen* screen = exitState.screen;
-    if (exitState.logDescriptor >= 0 && screen) {
-      std::size_t length = formatScreenLogFrame(exitState.frame, *screen, "exit", exitState.glyphs);
-      writeAll(exitState.logDescriptor, exitState.frame, length);
-    }
+    writeExitFrame();
     restoreTerminalFromSignal();
   }
   // An interrupted listing leaves the old one as it was and nothing beside it.
   removeTemporaryFilesFromSignal();
   raiseWithDefaultAction(signalNumber);
+  errno = savedErrno;
+}
+
+// The end of a hang-up, from the signal or from the keyboard: what the exit
+// signals do, then the hang-up's exit status. Only calls that are safe in a
+// signal handler.
+[[noreturn]] void endAsHangUp() noexcept {
+  if (exitState.armed) {
+    std::atomic_signal_fence(std::memory_order_acquire);
+    exitState.armed = 0;
+    writeExitFrame();
+    restoreTerminalFromSignal();  // fails harmlessly on a terminal that is gone
+  }
+  removeTemporaryFilesFromSignal();
+  _exit(hangUpStatus);
+}
+
+void handleHangUp(int) {
+  endAsHangUp();
+}
+
+// Wakes a wait for a key, which then redraws; the pipe never blocks.
+void wakeWait() {
+  int descriptor = exitState.wakeDescriptor;
+  char byte = 0;
+  if (descriptor >= 0 && write(descriptor, &byte, 1) < 0) {
+    // Full: a wake-up is pending anyway.
+  }
+}
+
+void handleRedrawSignal(int signalNumber) {
+  int savedErrno = errno;
+  if (signalNumber == SIGWINCH) {
+    exitState.sizeChanged = 1;
+  } else {
+    exitState.redrawNeeded = 1;
+  }
+  wakeWait();
   errno = savedErrno;
 }
 
@@ -127,6 +180,7 @@ void handleStop(int) {
   if (exitState.armed) {
     if (exitState.rawKeyboard) tcsetattr(STDIN_FILENO, TCSANOW, &exitState.rawTermios);
     exitState.redrawNeeded = 1;
+    wakeWait();
   }
   errno = savedErrno;
 }
@@ -136,10 +190,18 @@ void handleStop(int) {
 struct TerminalState {
   bool drawing = false;  // standard output is a terminal
   bool colour = true;
+  bool terminalKeyboard = false;  // standard input is the terminal's keyboard, ours to read
   int logDescriptor = -1;
-  Screen shown;  // what the terminal shows, once shownValid
+  int wakeDescriptor = -1;  // the reading end of the pipe that wakes a wait
+  int rows = 0;             // the terminal's size; 0: unknown
+  int columns = 0;
+  int releaseRows = -1;  // the size the signal handlers' release bytes are for
+  int releaseColumns = -1;
+  Screen shown;  // what the terminal shows, in shownWindow, once shownValid
+  TerminalWindow shownWindow;
   bool shownValid = false;
   long lastDraw = 0;
+  int changesUntilClock = 0;
   std::string pendingInput;
   bool inputExhausted = false;
   bool started = false;
@@ -148,63 +210,14 @@ struct TerminalState {
 
 namespace {
 
-void drawNow(TerminalState& t, const Screen& screen) {
-  if (exitState.redrawNeeded) {
-    exitState.redrawNeeded = 0;
-    t.shownValid = false;
+void readTerminalSize(TerminalState& t) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    t.rows = size.ws_row;
+    t.columns = size.ws_col;
+  } else {
+    t.rows = t.columns = 0;
   }
-  std::string bytes = renderScreen(t.shownValid ? &t.shown : nullptr, screen, t.colour);
-  writeAll(STDOUT_FILENO, bytes);
-  t.shown = screen;
-  t.shownValid = true;
-  t.lastDraw = monotonicNanoseconds();
-}
-
-// Reads what standard input has within the timeout (-1: no limit). False when
-// nothing came; the end of input is remembered.
-bool readInput(TerminalState& t, int timeoutMilliseconds) {
-  for (;;) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&input, 1, timeoutMilliseconds);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return false;
-    char buffer[256];
-    ssize_t got = ready < 0 ? -1 : read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || (errno == EAGAIN && ready > 0))) continue;
-    if (got <= 0) {
-      t.inputExhausted = true;
-      return false;
-    }
-    t.pendingInput.append(buffer, static_cast<std::size_t>(got));
-    return true;
-  }
-}
-
-void installSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = handleExitSignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : exitSignals) sigaddset(&action.sa_mask, s);
-  for (std::size_t i = 0; i < exitSignalCount; ++i) {
-    sigaction(exitSignals[i], nullptr, &previousActions[i]);
-    // A signal the caller ignores (a background job's SIGINT) stays ignored.
-    if (previousActions[i].sa_handler != SIG_IGN) sigaction(exitSignals[i], &action, nullptr);
-  }
-  sigaction(SIGTSTP, nullptr, &previousStopAction);
-  if (exitState.rawKeyboard && previousStopAction.sa_handler == SIG_DFL) {
-    struct sigaction stop {};
-    stop.sa_handler = handleStop;
-    stop.sa_flags = SA_RESTART;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, nullptr);
-  }
-}
-
-void restoreSignalHandlers() {
-  for (std::size_t i = 0; i < exitSignalCount; ++i) {
-    sigaction(exitSignals[i], &previousActions[i], nullptr);
-  }
-  sigaction(SIGTSTP, &previousStopAction, nullptr);
 }
 
 // Holds back the signals whose handlers read the exit state; the mask before.
@@ -221,11 +234,159 @@ void restoreSignalMask(const sigset_t& mask) {
   sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
+// What the handlers send on the way out depends on the terminal's size.
+void prepareReleaseBytes(TerminalState& t) {
+  if (t.rows == t.releaseRows && t.columns == t.releaseColumns) return;
+  // CAN first: a signal may cut a control sequence short.
+  std::string release = "\x18" + terminalReleaseBytes(terminalWindow(t.rows, t.columns, 1));
+  const sigset_t mask = blockExitSignals();
+  exitState.releaseLength = release.copy(exitState.release, sizeof exitState.release);
+  restoreSignalMask(mask);
+  t.releaseRows = t.rows;
+  t.releaseColumns = t.columns;
+}
+
+void drawNow(TerminalState& t, const Screen& screen) {
+  // After a new size or a stop the terminal holds anything: all of it is erased.
+  // The size is read again after a stop too: nobody told the stopped program.
+  const bool unknown = exitState.sizeChanged || exitState.redrawNeeded;
+  if (unknown) {
+    exitState.sizeChanged = 0;
+    exitState.redrawNeeded = 0;
+    readTerminalSize(t);
+    prepareReleaseBytes(t);
+  }
+  const TerminalWindow window = terminalWindow(t.rows, t.columns, screen.row);
+  const bool known = t.shownValid && !unknown && window == t.shownWindow;
+  std::string bytes = unknown ? terminalClearBytes() : std::string();
+  bytes += renderScreen(known ? &t.shown : nullptr, screen, window, t.colour);
+  writeAll(STDOUT_FILENO, bytes);
+  t.shown = screen;
+  t.shownWindow = window;
+  t.shownValid = true;
+  t.lastDraw = monotonicNanoseconds();
+}
+
+// A resize or a continue asked for a redraw, from the normal course of the
+// program: the handlers only set flags.
+void redrawIfAsked(TerminalState& t) {
+  if (t.drawing && exitState.screen && (exitState.sizeChanged || exitState.redrawNeeded)) {
+    drawNow(t, *exitState.screen);
+  }
+}
+
+void drainWakePipe(TerminalState& t) {
+  char buffer[64];
+  while (read(t.wakeDescriptor, buffer, sizeof buffer) > 0) {
+  }
+}
+
+// The keyboard is gone: nothing is read any more, and no key is made up.
+[[noreturn]] void endAfterHangUp() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  endAsHangUp();
+}
+
+// Reads what standard input has within the timeout (-1: no limit), redrawing
+// meanwhile when the terminal asks for it. False when nothing came; the end of
+// input is remembered. On the terminal's keyboard the end of input or a
+// failure is a hang-up and ends the run.
+bool readInput(TerminalState& t, int timeoutMilliseconds) {
+  for (;;) {
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {t.wakeDescriptor, POLLIN, 0}};
+    int count = poll(ready, t.wakeDescriptor >= 0 ? 2 : 1, timeoutMilliseconds);
+    if (count < 0 && errno == EINTR) {
+      redrawIfAsked(t);
+      continue;
+    }
+    if (count == 0) return false;
+    if (count > 0 && t.wakeDescriptor >= 0 && ready[1].revents != 0) {
+      drainWakePipe(t);
+      redrawIfAsked(t);
+      if (ready[0].revents == 0) {
+        if (timeoutMilliseconds == 0) return false;
+        continue;
+      }
+    }
+    char buffer[256];
+    ssize_t got = count < 0 ? -1 : read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || (errno == EAGAIN && count > 0))) continue;
+    if (got <= 0) {
+      if (t.terminalKeyboard) endAfterHangUp();
+      t.inputExhausted = true;
+      return false;
+    }
+    t.pendingInput.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+}
+
+void installSignalHandlers(const TerminalState& t) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int s : exitSignals) sigaddset(&action.sa_mask, s);
+  for (std::size_t i = 0; i < exitSignalCount; ++i) {
+    sigaction(exitSignals[i], nullptr, &previousActions[i]);
+    action.sa_handler = exitSignals[i] == SIGHUP ? handleHangUp : handleExitSignal;
+    // A signal the caller ignores (a background job's SIGINT, nohup's SIGHUP)
+    // stays ignored.
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(exitSignals[i], &action, nullptr);
+  }
+  sigaction(SIGTSTP, nullptr, &previousStopAction);
+  for (std::size_t i = 0; i < 2; ++i)
+    sigaction(redrawSignals[i], nullptr, &previousRedrawActions[i]);
+  if (!t.drawing) return;
+  if (previousStopAction.sa_handler == SIG_DFL) {
+    struct sigaction stop {};
+    stop.sa_handler = handleStop;
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+  }
+  struct sigaction redraw {};
+  redraw.sa_handler = handleRedrawSignal;
+  redraw.sa_flags = SA_RESTART;
+  sigemptyset(&redraw.sa_mask);
+  for (int s : redrawSignals) sigaction(s, &redraw, nullptr);
+}
+
+void restoreSignalHandlers() {
+  for (std::size_t i = 0; i < exitSignalCount; ++i) {
+    sigaction(exitSignals[i], &previousActions[i], nullptr);
+  }
+  sigaction(SIGTSTP, &previousStopAction, nullptr);
+  for (std::size_t i = 0; i < 2; ++i)
+    sigaction(redrawSignals[i], &previousRedrawActions[i], nullptr);
+}
+
+// The pipe whose reading end a wait for a key polls beside the keyboard.
+void openWakePipe(TerminalState& t) {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  for (int end : ends) {
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+  }
+  t.wakeDescriptor = ends[0];
+  exitState.wakeDescriptor = ends[1];
+}
+
+void closeWakePipe(TerminalState& t) {
+  int writing = exitState.wakeDescriptor;
+  exitState.wakeDescriptor = -1;
+  if (writing >= 0) close(writing);
+  if (t.wakeDescriptor >= 0) close(t.wakeDescriptor);
+  t.wakeDescriptor = -1;
+}
+
 // Keyboard modes as they were, attributes reset, the cursor below the screen.
 void releaseTerminal(TerminalState& t) {
   if (exitState.rawKeyboard) tcsetattr(STDIN_FILENO, TCSANOW, &exitState.savedTermios);
   exitState.rawKeyboard = false;
-  if (t.drawing) writeAll(STDOUT_FILENO, terminalReleaseBytes());
+  if (t.drawing)
+    writeAll(STDOUT_FILENO, terminalReleaseBytes(terminalWindow(t.rows, t.columns, 1)));
 }
 
 }  // namespace
@@ -247,6 +408,7 @@ PosixHost::~PosixHost() {
   exitState.logDescriptor = -1;
   exitState.screen = nullptr;
   restoreSignalHandlers();
+  closeWakePipe(t);
   restoreSignalMask(mask);
 }
 
@@ -274,31 +436,38 @@ void PosixHost::start() {
   exitState.drawing = t.drawing;
   exitState.logDescriptor = t.logDescriptor;
   fillGlyphTable(exitState.glyphs);
-  // CAN first: a signal may cut a control sequence short.
-  std::string release = "\x18" + terminalReleaseBytes();
-  exitState.releaseLength = release.copy(exitState.release, sizeof exitState.release);
-
-  if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp()) {
-    // A background job may not take the keyboard (the shell would stop it), so
-    // it runs unattended: no keys, and a wait returns at once.
-    t.inputExhausted = true;
-  } else if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &exitState.savedTermios) == 0) {
-    termios raw = exitState.savedTermios;
-    // Keystrokes one at a time, unechoed, Enter as CR; ISIG stays so Ctrl-C interrupts.
-    raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
-    raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    exitState.rawTermios = raw;
-    exitState.rawKeyboard = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  if (t.drawing) {
+    readTerminalSize(t);
+    prepareReleaseBytes(t);
+    openWakePipe(t);
   }
-  installSignalHandlers();
+
+  if (isatty(STDIN_FILENO) && (!t.drawing || tcgetpgrp(STDIN_FILENO) != getpgrp())) {
+    // A screen that is not on the terminal leaves its keyboard alone: nobody
+    // sees what it waits for. A background job may not take the keyboard (the
+    // shell would stop it). Either runs unattended: no keys, and a wait returns
+    // at once.
+    t.inputExhausted = true;
+  } else if (isatty(STDIN_FILENO)) {
+    t.terminalKeyboard = true;
+    if (tcgetattr(STDIN_FILENO, &exitState.savedTermios) == 0) {
+      termios raw = exitState.savedTermios;
+      // Keystrokes one at a time, unechoed, Enter as CR; ISIG stays so Ctrl-C interrupts.
+      raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+      raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      exitState.rawTermios = raw;
+      exitState.rawKeyboard = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    }
+  }
+  installSignalHandlers(t);
   // What the handlers read is written before they may see it armed.
   std::atomic_signal_fence(std::memory_order_release);
   exitState.armed = 1;
   restoreSignalMask(mask);
-  // Home and erase below: the 80 x 25 grid is drawn from the top-left corner.
-  if (t.drawing) writeAll(STDOUT_FILENO, "\x1b[0m\x1b[H\x1b[J", 10);
+  // Home and erase below: the grid is drawn from the top-left corner.
+  if (t.drawing) writeAll(STDOUT_FILENO, terminalClearBytes());
 }
 
 void PosixHost::finish(const Screen& finalScreen, const std::string& failureLine) {
@@ -320,6 +489,7 @@ void PosixHost::finish(const Screen& finalScreen, const std::string& failureLine
   if (!failureLine.empty()) writeAll(STDERR_FILENO, "lumov: " + textToUtf8(failureLine) + "\n");
   t.finished = true;
   if (t.started) restoreSignalHandlers();
+  closeWakePipe(t);
   restoreSignalMask(mask);
 }
 
@@ -351,7 +521,8 @@ ClockReading PosixHost::clockReading() {
 void PosixHost::screenChanged(const Screen& screen) {
   TerminalState& t = *terminal_;
   exitState.screen = &screen;
-  if (!t.drawing) return;
+  if (!t.drawing || --t.changesUntilClock > 0) return;
+  t.changesUntilClock = changesPerClockReading;
   if (monotonicNanoseconds() - t.lastDraw >= drawIntervalNanoseconds) drawNow(t, screen);
 }
 
@@ -359,7 +530,14 @@ void PosixHost::screenEvent(const Screen& screen, const char* event) {
   TerminalState& t = *terminal_;
   exitState.screen = &screen;
   if (t.logDescriptor >= 0) writeAll(t.logDescriptor, screenLogFrame(screen, event));
-  if (t.drawing && strcmp(event, "key") == 0) drawNow(t, screen);
+  if (strcmp(event, "key") != 0) return;
+  if (t.drawing) {
+    drawNow(t, screen);
+  } else {
+    // Each screen that waits for a key, then a line holding a form feed: the
+    // pages of the help reach a file or a pager.
+    writeAll(STDOUT_FILENO, plainScreenText(screen) + "\f\n");
+  }
 }
 
 std::string PosixHost::readKeystroke(bool wait) {
@@ -368,7 +546,7 @@ std::string PosixHost::readKeystroke(bool wait) {
   for (;;) {
     if (!t.pendingInput.empty()) {
       DecodedKey key{1, t.pendingInput.substr(0, 1)};
-      if (exitState.rawKeyboard) {
+      if (t.terminalKeyboard) {
         key = decodeKey(t.pendingInput, t.inputExhausted);
         // The rest of an escape sequence follows at once, or it is a lone ESC.
         while (key.length == 0) {

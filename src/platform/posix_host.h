@@ -1,6 +1,8 @@
 // The real host: environment, arguments, clock, and the console on a terminal
-// (drawn with control sequences) or without one (the final screen as plain text
-// at the end), plus the screen log of LUMOV_SCREEN_LOG.
+// of any size (a window of the grid drawn with control sequences, redrawn after
+// a resize or a stop) or without one (each screen that waits for a key and the
+// final screen as plain text), plus the screen log of LUMOV_SCREEN_LOG. A
+// terminal that hangs up ends the run with status 129.
 #pragma once
 
 #include <memory>
@@ -18,7 +20,7 @@ class PosixHost : public Host {
   ~PosixHost() override;
 
   // Opens the screen log, sets up terminal and keyboard, and arranges that the
-  // terminal is restored on every way out, a signal included.
+  // terminal is restored on every way out, a signal included, and on a stop.
   void start();
   // The exit frame of the screen log, the final screen drawn or written as text,
   // the terminal left usable, then the failure line (if any) on standard error.
