@@ -21,6 +21,16 @@ PendingTemporary pendingTemporaries[4];
 
 }  // namespace
 
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void rememberTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return;
   for (PendingTemporary& slot : pendingTemporaries) {

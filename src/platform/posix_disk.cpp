@@ -177,12 +177,17 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
   if (grantsNoWrite(info)) fail(75);
 
-  // Created exclusively under a unique name, so that no other file is touched.
+  // Created exclusively under a unique name, so that no other file is touched,
+  // and remembered before a signal can end the run and leave it behind.
   std::string temporary = joinPath(directory, ".lumov-XXXXXX");
-  int number = hostCreateTemporary(temporary);
+  int number;
+  {
+    SignalsHeld held;
+    number = hostCreateTemporary(temporary);
+    if (number >= 0) rememberTemporary(temporary);
+  }
   if (number < 0) fail(errorForOpen(errno, DiskAccess::write));
   replacement.descriptor = Descriptor(*this, number);
-  rememberTemporary(temporary);
   replacement.temporary = std::move(temporary);
   replacement.target = std::move(target);
   return replacement;
