@@ -1,6 +1,7 @@
 #include "foundation/console.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "foundation/host.h"
 #include "foundation/numbers.h"
@@ -12,6 +13,20 @@ namespace {
 
 Screen theScreen;
 
+// Counts the changes of the cells, so that printLineAt can tell that the cells
+// of its last line still hold what it wrote.
+unsigned long cellChanges = 0;
+
+// The line printLineAt wrote last and the cell changes counted right after it.
+struct ShownLine {
+  unsigned long changesAfter = 0;
+  long row = 0;
+  long column = 0;
+  std::vector<int> colours;
+  std::vector<std::string> texts;
+};
+ShownLine shownLine;
+
 void blankRow(Screen& s, int row) {
   const Cell blank{' ', static_cast<unsigned char>(s.colour)};
   std::fill(std::begin(s.cells[row - 1]), std::end(s.cells[row - 1]), blank);
@@ -19,6 +34,7 @@ void blankRow(Screen& s, int row) {
 
 // Rows 1 to 24 scroll; row 25 never moves.
 void advanceLine(Screen& s) {
+  ++cellChanges;
   s.column = 1;
   if (s.row >= screenRows - 1) {
     std::copy(&s.cells[1][0], &s.cells[screenRows - 1][0], &s.cells[0][0]);
@@ -32,6 +48,7 @@ void advanceLine(Screen& s) {
 // A total line per entry of a huge file comes through here: whole runs up to
 // the end of the row at a time.
 void writeText(Screen& s, const std::string& text) {
+  ++cellChanges;
   const unsigned char colour = static_cast<unsigned char>(s.colour);
   const unsigned char* next = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = next + text.size();
@@ -53,10 +70,12 @@ const Screen& screen() {
 
 void resetConsole() {
   theScreen = Screen{};
+  ++cellChanges;
 }
 
 void clearScreen() {
   host().screenEvent(theScreen, "clear");
+  ++cellChanges;
   for (int row = 1; row < screenRows; ++row) blankRow(theScreen, row);
   theScreen.row = 1;
   theScreen.column = 1;
@@ -87,6 +106,7 @@ void tabTo(long column) {
   Screen& s = theScreen;
   // Below 1 counts as 1; the remainder is taken only of positive values.
   int target = column < 1 ? 1 : static_cast<int>((column - 1) % screenColumns) + 1;
+  ++cellChanges;
   if (s.column > target) advanceLine(s);
   const Cell blank{' ', static_cast<unsigned char>(s.colour)};
   while (s.column < target) {
@@ -105,6 +125,77 @@ void printLine(const std::string& text) {
   writeText(theScreen, text);
   advanceLine(theScreen);
   host().screenChanged(theScreen);
+}
+
+namespace {
+
+void printLineInGeneral(long row, long column, const ColouredText* parts, int count) {
+  locate(row, column);
+  for (int i = 0; i < count; ++i) {
+    setColour(parts[i].role);
+    if (i + 1 < count) {
+      printText(std::string(parts[i].text));
+    } else {
+      printLine(std::string(parts[i].text));
+    }
+  }
+}
+
+bool sameAsShown(const ShownLine& shown, int i, int colour, std::string_view text) {
+  return static_cast<std::size_t>(i) < shown.texts.size() && shown.colours[i] == colour &&
+         shown.texts[i] == text;
+}
+
+}  // namespace
+
+// Written directly only when the line neither wraps nor scrolls and every
+// colour is valid; otherwise step by step, failures included.
+void printLineAt(long row, long column, const ColouredText* parts, int count) {
+  long length = 0;
+  int colours[8];
+  bool direct = count >= 1 && count <= 8 && row >= 1 && row < screenRows - 1 && column >= 1 &&
+                column <= screenColumns;
+  for (int i = 0; direct && i < count; ++i) {
+    const long colour = roundToInteger(parts[i].role);
+    direct = colour >= 0 && colour <= 31;
+    colours[i] = static_cast<int>(colour);
+    length += static_cast<long>(parts[i].text.size());
+  }
+  if (!direct || column - 1 + length > screenColumns) {
+    printLineInGeneral(row, column, parts, count);
+    return;
+  }
+
+  Screen& s = theScreen;
+  ShownLine& shown = shownLine;
+  // The parts that read as last time, from the first on, are still there.
+  int same = 0;
+  if (shown.changesAfter == cellChanges && shown.row == row && shown.column == column) {
+    while (same < count && sameAsShown(shown, same, colours[same], parts[same].text)) ++same;
+  }
+  shown.texts.resize(static_cast<std::size_t>(count));
+  shown.colours.resize(static_cast<std::size_t>(count));
+  Cell* cell = &s.cells[row - 1][column - 1];
+  for (int i = 0; i < count; ++i) {
+    const std::string_view text = parts[i].text;
+    if (i >= same) {
+      const unsigned char colour = static_cast<unsigned char>(colours[i]);
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        cell[k] = Cell{static_cast<unsigned char>(text[k]), colour};
+      }
+      shown.texts[i].assign(text);
+      shown.colours[i] = colours[i];
+    }
+    cell += text.size();
+  }
+  s.colour = colours[count - 1];
+  s.row = static_cast<int>(row) + 1;
+  s.column = 1;
+  ++cellChanges;
+  shown.changesAfter = cellChanges;
+  shown.row = row;
+  shown.column = column;
+  host().screenChanged(s);
 }
 
 std::string readKey() {

@@ -35,7 +35,10 @@ struct OpenFile {
   long filled = 0;
   bool textEnded = false;  // the physical end or a byte 26 was met
 
+  std::string line;  // input: a line that did not lie whole in the buffer
+
   std::string pending;  // output not yet written
+  long lineStart = 0;   // output: where the line built in place begins
 };
 
 namespace {
@@ -183,8 +186,8 @@ void appendWithoutNuls(std::string& line, const char* from, const char* to) {
   }
 }
 
-std::string readLineFrom(OpenFile& file) {
-  std::string line;
+void readLineFrom(OpenFile& file, std::string& line) {
+  line.clear();
   while (hasMore(file)) {
     const char* data = file.buffer.data();
     const char* start = data + file.next;
@@ -201,9 +204,59 @@ std::string readLineFrom(OpenFile& file) {
       continue;
     }
     if (hasMore(file) && file.buffer[file.next] == '\n') ++file.next;
-    return line;
+    return;
   }
-  return line;
+}
+
+// The usual line lies whole in the buffer with its line end, holds no byte 0
+// and does not end in a line feed (after which a carriage return is an
+// ordinary character): it is taken where it lies. Any other goes the general
+// way, into the file's own copy.
+std::string_view readLineViewFrom(OpenFile& file) {
+  const char* data = file.buffer.data();
+  const char* start = data + file.next;
+  const char* stop = data + file.filled;
+  const void* found = std::memchr(start, '\r', static_cast<size_t>(stop - start));
+  if (found != nullptr) {
+    const char* carriageReturn = static_cast<const char*>(found);
+    const size_t size = static_cast<size_t>(carriageReturn - start);
+    if (carriageReturn + 1 < stop && (size == 0 || carriageReturn[-1] != '\n') &&
+        std::memchr(start, 0, size) == nullptr) {
+      file.next = carriageReturn + 1 - data;
+      if (carriageReturn[1] == '\n') ++file.next;
+      return std::string_view(start, size);
+    }
+  }
+  // A huge line's copy is not kept for the lines after it.
+  if (file.line.capacity() > static_cast<size_t>(bufferSize)) std::string().swap(file.line);
+  readLineFrom(file, file.line);
+  return file.line;
+}
+
+// Replacements closed later, in the order closed, with the names the program
+// gave them.
+struct ClosedLater {
+  std::string name;
+  Replacement replacement;
+};
+
+std::vector<ClosedLater>& closedLater() {
+  static std::vector<ClosedLater> replacements;
+  return replacements;
+}
+
+// A replacement closed later must be in place before its target is used, as
+// it would be had it been put in place at once: before a name is opened or
+// removed that may lead to one, all are put in place.
+void finishReplacementsBefore(const std::string& name) {
+  if (closedLater().empty()) return;
+  const std::string entry = disk().entryOf(name);
+  for (const ClosedLater& pending : closedLater()) {
+    if (entry.empty() || entry == pending.replacement.entry) {
+      finishReplacements();
+      return;
+    }
+  }
 }
 
 void checkNotOpenForWriting(const std::string& hostPath) {
@@ -254,6 +307,7 @@ void positionForAppend(OpenFile& file) {
 // is not open for writing already comes after it, on the path the host opened:
 // a log appended line by line has its name resolved once a line.
 TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
+  finishReplacementsBefore(name);
   try {
     Disk& d = disk();
     if (mode == FileMode::replacement) {
@@ -308,6 +362,7 @@ bool TextFile::isOpen() const {
 }
 
 TextFile openForInput(const std::string& name) {
+  finishReplacementsBefore(name);
   try {
     OpenedFile opened = disk().open(name, DiskAccess::read);
     TextFile file = startFile(FileMode::input, name, std::move(opened.identity));
@@ -347,7 +402,21 @@ std::string readLine(TextFile& file) {
   if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
   try {
     if (!hasMore(state)) raiseRunTimeError(62, "");
-    return readLineFrom(state);
+    std::string line;
+    readLineFrom(state, line);
+    return line;
+  } catch (RunTimeError& error) {
+    nameFailure(error, "readLine", state.name);
+    throw;
+  }
+}
+
+std::string_view readLineView(TextFile& file) {
+  OpenFile& state = openState(file, "readLine");
+  if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
+  try {
+    if (!hasMore(state)) raiseRunTimeError(62, "");
+    return readLineViewFrom(state);
   } catch (RunTimeError& error) {
     nameFailure(error, "readLine", state.name);
     throw;
@@ -356,7 +425,7 @@ std::string readLine(TextFile& file) {
 
 namespace {
 
-void writeTo(TextFile& file, const char* operation, const std::string& text, bool lineEnd) {
+void writeTo(TextFile& file, const char* operation, std::string_view text, bool lineEnd) {
   OpenFile& state = openState(file, operation);
   if (!isWriting(state)) raiseFor(54, operation, state.name);
   try {
@@ -376,17 +445,123 @@ void writeTo(TextFile& file, const char* operation, const std::string& text, boo
 
 }  // namespace
 
-void writeText(TextFile& file, const std::string& text) {
+void writeText(TextFile& file, std::string_view text) {
   writeTo(file, "writeText", text, false);
 }
 
-void writeLine(TextFile& file, const std::string& text) {
+void writeLine(TextFile& file, std::string_view text) {
   writeTo(file, "writeLine", text, true);
+}
+
+char* startLine(TextFile& file, long size) {
+  OpenFile& state = openState(file, "writeLine");
+  if (!isWriting(state)) raiseFor(54, "writeLine", state.name);
+  state.lineStart = static_cast<long>(state.pending.size());
+  state.pending.resize(static_cast<size_t>(state.lineStart + size + 2));
+  return state.pending.data() + state.lineStart;
+}
+
+// What writeLine does with a line of that size: what was pending before it is
+// written first when the line does not fit after it.
+void endLine(TextFile& file, const char* end) {
+  OpenFile& state = *file.state();
+  std::string& pending = state.pending;
+  char* line = pending.data() + state.lineStart;
+  const long size = (end - line) + 2;
+  line[size - 2] = '\r';
+  line[size - 1] = '\n';
+  if (state.lineStart == 0 || state.lineStart + size <= bufferSize) {
+    pending.resize(static_cast<size_t>(state.lineStart + size));
+    return;
+  }
+  const long before = state.lineStart;
+  state.lineStart = 0;
+  try {
+    writeOut(state, pending.data(), before);
+  } catch (RunTimeError& error) {
+    // Taken whether or not the write succeeds, as flushPending takes it.
+    pending.clear();
+    nameFailure(error, "writeLine", state.name);
+    throw;
+  }
+  pending.resize(static_cast<size_t>(before + size));
+  pending.erase(0, static_cast<size_t>(before));
 }
 
 void closeFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (closing.isOpen()) closeState(*closing.state(), "closeFile");
+}
+
+void abandonFile(TextFile& file) {
+  TextFile closing = std::move(file);
+  if (!closing.isOpen()) return;
+  closing.state()->pending.clear();
+  closeQuietly(*closing.state());
+}
+
+void closeFileLater(TextFile& file) {
+  TextFile closing = std::move(file);
+  if (!closing.isOpen()) return;
+  OpenFile& state = *closing.state();
+  if (state.mode != FileMode::replacement) {
+    closeState(state, "closeFile");
+    return;
+  }
+  try {
+    if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
+    flushPending(state);
+  } catch (RunTimeError& error) {
+    closeQuietly(state);
+    nameFailure(error, "closeFile", state.name);
+    throw;
+  }
+  forget(state);
+  disk().startWriteBack(state.replacement);
+  closedLater().push_back(ClosedLater{state.name, std::move(state.replacement)});
+}
+
+long replacementsClosedLater() {
+  return static_cast<long>(closedLater().size());
+}
+
+void finishReplacements() {
+  std::vector<ClosedLater> batch;
+  batch.swap(closedLater());
+  Disk& d = disk();
+  std::size_t done = 0;
+  bool failed = false;
+  RunTimeError failure(0, "");
+  for (; done < batch.size(); ++done) {
+    try {
+      d.putInPlace(batch[done].replacement);
+    } catch (RunTimeError& error) {
+      nameFailure(error, "closeFile", batch[done].name);
+      failure = error;
+      failed = true;
+      for (std::size_t i = done + 1; i < batch.size(); ++i) {
+        d.abandonReplacement(batch[i].replacement);
+      }
+      break;
+    }
+  }
+  // Each directory once, after the renames in it; a failure here came before
+  // any later one, as the first listing put in place there would have met it.
+  std::vector<const std::string*> synced;
+  for (std::size_t i = 0; i < done; ++i) {
+    const std::string& directory = batch[i].replacement.directory;
+    bool seen = false;
+    for (const std::string* other : synced) seen = seen || *other == directory;
+    if (seen) continue;
+    synced.push_back(&directory);
+    try {
+      d.syncDirectory(batch[i].replacement);
+    } catch (RunTimeError& error) {
+      nameFailure(error, "closeFile", batch[i].name);
+      throw;
+    }
+  }
+  if (failed) throw failure;
 }
 
 void closeAll() {
@@ -405,6 +580,7 @@ void closeAll() {
 }
 
 void deleteFile(const std::string& name) {
+  finishReplacementsBefore(name);
   try {
     disk().remove(name);
   } catch (RunTimeError& error) {

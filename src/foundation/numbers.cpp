@@ -137,6 +137,32 @@ std::string printedNumber(float x) {
 }
 
 std::string pictureNumber(float x) {
+  char buffer[pictureNumberRoom];
+  return std::string(buffer, writePictureNumber(buffer, x));
+}
+
+// The usual case, a size in bytes: a whole number below 2^24 has at most eight
+// digits, so its picture is the digits right-aligned in the eight columns.
+char* writePictureNumber(char* out, float x) {
+  if (x >= 0.0f && x < 0x1p24f) {
+    std::uint32_t whole = static_cast<std::uint32_t>(x);
+    if (static_cast<float>(whole) == x) {
+      char* end = out + 8;
+      char* digit = end;
+      do {
+        *--digit = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+      } while (whole != 0);
+      std::memset(out, ' ', static_cast<std::size_t>(digit - out));
+      return end;
+    }
+  }
+  std::string general = pictureNumberInGeneral(x);
+  std::memcpy(out, general.data(), general.size());
+  return out + general.size();
+}
+
+std::string pictureNumberInGeneral(float x) {
   double m = std::fabs(static_cast<double>(x));
   if (m < 1e12) {
     // The first decimal digit after the units is 5 or more exactly when the
@@ -161,10 +187,42 @@ std::string pictureNumber(float x) {
   return '%' + (text[0] == ' ' ? text.substr(1) : text);
 }
 
-float readNumber(const std::string& t) {
-  std::string::size_type at = 0, size = t.size();
+namespace {
+
+bool isIgnoredInNumber(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A text of at most seven digits among blanks, tabs, CR and LF, and nothing
+// else, such as a size column: its value is the whole number the digits make,
+// exact in single precision. False for any other text.
+bool readPlainWholeNumber(std::string_view t, float& value) {
+  std::uint32_t number = 0;
+  int digits = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 7) return false;
+      number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    } else if (!isIgnoredInNumber(c)) {
+      return false;
+    }
+  }
+  value = static_cast<float>(number);
+  return true;
+}
+
+}  // namespace
+
+float readNumber(std::string_view t) {
+  float value;
+  if (readPlainWholeNumber(t, value)) return value;
+  return readNumberInGeneral(t);
+}
+
+float readNumberInGeneral(std::string_view t) {
+  std::string_view::size_type at = 0, size = t.size();
   auto peek = [&]() -> char {
-    while (at < size && (t[at] == ' ' || t[at] == '\t' || t[at] == '\r' || t[at] == '\n')) ++at;
+    while (at < size && isIgnoredInNumber(t[at])) ++at;
     return at < size ? t[at] : '\0';
   };
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };

@@ -56,19 +56,17 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
   printLine(listingName + std::string(9, ' '));
 }
 
-// Shown after every entry: the label is made once, not for each of them.
-const std::string totalLabel = "Total K-bytes on System = ";
-
+// Shown after every entry, so the console writes only what changed: mostly
+// the last digits of the total.
 void showTotal(const RunSettings& run) {
-  locate(17, 11);
-  setColour(run.colourWF);
-  printText(totalLabel);
-  setColour(run.colourHF);
-  printText("[ ");
-  setColour(run.colourDU);
-  printText(printedNumber(roundDown(run.totalKBytes)));
-  setColour(run.colourHF);
-  printLine(" ]");
+  const std::string number = printedNumber(roundDown(run.totalKBytes));
+  const ColouredText parts[] = {
+      {run.colourWF, "Total K-bytes on System = "},
+      {run.colourHF, "[ "},
+      {run.colourDU, number},
+      {run.colourHF, " ]"},
+  };
+  printLineAt(17, 11, parts, 4);
 }
 
 // A /Q entry is part of the listing's name; "\" or ":" would take it out of the
@@ -77,13 +75,25 @@ bool leavesProDoorDirectory(const std::string& listingNumber) {
   return listingNumber.find_first_of("\\:") != std::string::npos;
 }
 
-void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
+// The report of an entry without a description: the prefix, then the name
+// without its trailing blanks, in small letters.
+void formReport(const std::string& prefix, const std::string& fileName, std::string& report) {
+  std::string::size_type end = fileName.size();
+  while (end > 0 && fileName[end - 1] == ' ') --end;
+  report.assign(prefix);
+  for (std::string::size_type i = 0; i < end; ++i) {
+    const char c = fileName[i];
+    report.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+}
+
+void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile& log) {
   const std::string reportPrefix =
       "NO Description Found For:  " + upperCase(run.currentDirectoryPath) + "\\";
-  std::string line;
+  std::string report;
   ListingEntry entry;
   while (!atEnd(input)) {
-    line = readLine(input);
+    const std::string_view line = readLineView(input);
     if (!isEntryLine(line)) {
       writePassThroughLine(listing, line);
       continue;
@@ -92,24 +102,43 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing) {
     run.totalKBytes += entry.sizeKBytes;
     showTotal(run);
     if (entry.reportMissing && errorLogWritten(run)) {
-      appendToErrorLog(run, reportPrefix + lowerCase(trimTrailing(entry.fileName)));
+      formReport(reportPrefix, entry.fileName, report);
+      appendToHeldErrorLog(run, log, report);
     }
     writeListingEntry(listing, entry);
   }
 }
 
-}  // namespace
+// Finished listings are put in place in batches, the device writing them
+// meanwhile: a batch costs about one wait for the disk instead of two for
+// each listing. Well below the signal handler's 64 files written aside.
+constexpr long listingsPerBatch = 32;
 
-void runConversionPass(RunSettings& run) {
-  showModeBanner(run);
+// The end of a pass that fails: what was done before the failure is made as it
+// would have been had each step finished at once. The listings converted are
+// put in place first, then the reports of the directory are written out; a
+// failure of either came before the one being raised, and is raised instead.
+// When the listings fail, the directory's reports would never have been
+// written.
+void finishAfterFailure(TextFile& log) {
+  try {
+    finishReplacements();
+  } catch (...) {
+    abandonFile(log);
+    throw;
+  }
+  closeHeldErrorLog(log);
+}
+
+void convertDirectories(RunSettings& run, TextFile& log) {
   // Counted in whole numbers: from 2^24 on, adding 1 to a float changes nothing,
   // and a huge ND or /Q list must still end.
   for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
     const bool quick = isQuick(run);
     run.currentDirectoryPath = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
     run.currentInputFile = upperCase(run.currentDirectoryPath) + "\\files.bbs";
-    std::string listingNumber = quick ? tableEntry(run.quickDirectories, k)
-                                      : trimLeading(numberToText(run.firstDirectory));
+    std::string listingNumber =
+        quick ? tableEntry(run.quickDirectories, k) : trimLeading(numberToText(run.firstDirectory));
     std::string listingName = upperCase(run.proDoorPath) + "\\dir" + listingNumber;
     showProgress(run, listingName);
 
@@ -118,14 +147,32 @@ void runConversionPass(RunSettings& run) {
     if (quick && leavesProDoorDirectory(listingNumber)) {
       raiseRunTimeError(64, "openForReplacement " + listingName);
     }
-    // Written aside and put in place by closeFile; a failure before that leaves
-    // the old listing as it was.
+    // Written aside and put in place later; a failure before that leaves the
+    // old listing as it was.
     TextFile listing = openForReplacement(listingName);
-    convertLines(run, input, listing);
+    convertLines(run, input, listing, log);
+    // The log is closed while the listing is still open, as it was after
+    // every report, so the two are never open for writing at other times.
+    closeHeldErrorLog(log);
 
     run.firstDirectory = static_cast<float>(k + 1);
     closeFile(input);
-    closeFile(listing);
+    closeFileLater(listing);
+    if (replacementsClosedLater() >= listingsPerBatch) finishReplacements();
+  }
+  finishReplacements();
+}
+
+}  // namespace
+
+void runConversionPass(RunSettings& run) {
+  showModeBanner(run);
+  TextFile log;  // the error log while a directory's reports are written
+  try {
+    convertDirectories(run, log);
+  } catch (...) {
+    finishAfterFailure(log);
+    throw;
   }
 }
 
