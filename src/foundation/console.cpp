@@ -1,7 +1,7 @@
 #include "foundation/console.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "foundation/host.h"
 #include "foundation/numbers.h"
@@ -17,13 +17,17 @@ Screen theScreen;
 // of its last line still hold what it wrote.
 unsigned long cellChanges = 0;
 
-// The line printLineAt wrote last and the cell changes counted right after it.
+// The line printLineAt wrote last, and the cell changes counted right after it.
+constexpr int mostParts = 8;
 struct ShownLine {
   unsigned long changesAfter = 0;
   long row = 0;
   long column = 0;
-  std::vector<int> colours;
-  std::vector<std::string> texts;
+  int count = 0;
+  float roles[mostParts] = {};
+  int colours[mostParts] = {};
+  long ends[mostParts] = {};  // where each part's text ends in text
+  char text[screenColumns] = {};
 };
 ShownLine shownLine;
 
@@ -141,22 +145,21 @@ void printLineInGeneral(long row, long column, const ColouredText* parts, int co
   }
 }
 
-bool sameAsShown(const ShownLine& shown, int i, int colour, std::string_view text) {
-  return static_cast<std::size_t>(i) < shown.texts.size() && shown.colours[i] == colour &&
-         shown.texts[i] == text;
-}
-
 }  // namespace
 
 // Written directly only when the line neither wraps nor scrolls and every
 // colour is valid; otherwise step by step, failures included.
 void printLineAt(long row, long column, const ColouredText* parts, int count) {
   long length = 0;
-  int colours[8];
-  bool direct = count >= 1 && count <= 8 && row >= 1 && row < screenRows - 1 && column >= 1 &&
-                column <= screenColumns;
+  int colours[mostParts];
+  bool direct = count >= 1 && count <= mostParts && row >= 1 && row < screenRows - 1 &&
+                column >= 1 && column <= screenColumns;
+  ShownLine& shown = shownLine;
   for (int i = 0; direct && i < count; ++i) {
-    const long colour = roundToInteger(parts[i].role);
+    // The roles seldom change: their colours are known from the last time.
+    const long colour = i < shown.count && shown.roles[i] == parts[i].role
+                            ? shown.colours[i]
+                            : roundToInteger(parts[i].role);
     direct = colour >= 0 && colour <= 31;
     colours[i] = static_cast<int>(colour);
     length += static_cast<long>(parts[i].text.size());
@@ -167,26 +170,28 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
   }
 
   Screen& s = theScreen;
-  ShownLine& shown = shownLine;
-  // The parts that read as last time, from the first on, are still there.
-  int same = 0;
-  if (shown.changesAfter == cellChanges && shown.row == row && shown.column == column) {
-    while (same < count && sameAsShown(shown, same, colours[same], parts[same].text)) ++same;
-  }
-  shown.texts.resize(static_cast<std::size_t>(count));
-  shown.colours.resize(static_cast<std::size_t>(count));
-  Cell* cell = &s.cells[row - 1][column - 1];
+  const bool stillShown =
+      shown.changesAfter == cellChanges && shown.row == row && shown.column == column;
+  Cell* cells = &s.cells[row - 1][column - 1];
+  long at = 0;
+  bool changed = !stillShown;
   for (int i = 0; i < count; ++i) {
     const std::string_view text = parts[i].text;
-    if (i >= same) {
+    const long end = at + static_cast<long>(text.size());
+    // A part is written from the first that differs from the last time on.
+    changed = changed || i >= shown.count || shown.colours[i] != colours[i] ||
+              shown.ends[i] != end || std::memcmp(shown.text + at, text.data(), text.size()) != 0;
+    if (changed) {
       const unsigned char colour = static_cast<unsigned char>(colours[i]);
-      for (std::size_t k = 0; k < text.size(); ++k) {
-        cell[k] = Cell{static_cast<unsigned char>(text[k]), colour};
+      for (long k = 0; k < end - at; ++k) {
+        cells[at + k] = Cell{static_cast<unsigned char>(text[k]), colour};
       }
-      shown.texts[i].assign(text);
+      std::memcpy(shown.text + at, text.data(), text.size());
+      shown.roles[i] = parts[i].role;
       shown.colours[i] = colours[i];
+      shown.ends[i] = end;
     }
-    cell += text.size();
+    at = end;
   }
   s.colour = colours[count - 1];
   s.row = static_cast<int>(row) + 1;
@@ -195,6 +200,7 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
   shown.changesAfter = cellChanges;
   shown.row = row;
   shown.column = column;
+  shown.count = count;
   host().screenChanged(s);
 }
 

@@ -87,10 +87,10 @@ class Disk {
   // starts writing the file out and the program goes on (never raises: putting
   // it in place reports what went wrong); putInPlace makes it durable and
   // renames it over the target, or removes it on failure; syncDirectory makes
-  // the renames in the target's directory durable.
+  // the renames in a directory (a replacement's directory) durable.
   virtual void startWriteBack(Replacement& replacement) noexcept = 0;
   virtual void putInPlace(Replacement& replacement) = 0;
-  virtual void syncDirectory(const Replacement& replacement) = 0;
+  virtual void syncDirectory(const std::string& directory) = 0;
   // The directory entry a name leads to, the same for two names of one entry
   // whatever their letter case; "" when that cannot be told for certain (a
   // link, a failure to look). Never raises.

@@ -16,6 +16,31 @@ constexpr long bufferSize = 64 * 1024;
 
 enum class FileMode { input, output, append, replacement };
 
+// Output not yet written: the first size bytes of a buffer that grows as
+// needed and is kept for the file's life.
+struct PendingOutput {
+  std::unique_ptr<char[]> bytes;
+  long size = 0;
+  long capacity = 0;
+
+  bool empty() const { return size == 0; }
+  // Room for more bytes after what is pending.
+  char* room(long more) {
+    if (size + more > capacity) {
+      long grown = std::max(size + more, 2 * capacity);
+      std::unique_ptr<char[]> larger(new char[static_cast<size_t>(grown)]);
+      if (size > 0) std::memcpy(larger.get(), bytes.get(), static_cast<size_t>(size));
+      bytes = std::move(larger);
+      capacity = grown;
+    }
+    return bytes.get() + size;
+  }
+  void append(const char* data, long count) {
+    std::memcpy(room(count), data, static_cast<size_t>(count));
+    size += count;
+  }
+};
+
 }  // namespace
 
 struct OpenFile {
@@ -37,8 +62,8 @@ struct OpenFile {
 
   std::string line;  // input: a line that did not lie whole in the buffer
 
-  std::string pending;  // output not yet written
-  long lineStart = 0;   // output: where the line built in place begins
+  PendingOutput pending;
+  long lineStart = 0;  // output: where the line built in place begins
 };
 
 namespace {
@@ -106,11 +131,9 @@ void writeOut(OpenFile& file, const char* data, long size) {
 // is written twice.
 void flushPending(OpenFile& file) {
   if (file.pending.empty()) return;
-  std::string data;
-  data.swap(file.pending);
-  writeOut(file, data.data(), static_cast<long>(data.size()));
-  data.clear();
-  file.pending.swap(data);  // keeps the reserved buffer
+  const long size = file.pending.size;
+  file.pending.size = 0;
+  writeOut(file, file.pending.bytes.get(), size);
 }
 
 // Never raises: what is pending is written if it can be, a replacement is dropped.
@@ -233,6 +256,9 @@ std::string_view readLineViewFrom(OpenFile& file) {
   return file.line;
 }
 
+struct UnsyncedDirectory;
+std::vector<UnsyncedDirectory>& unsyncedDirectories();
+
 // Replacements closed later, in the order closed, with the names the program
 // gave them.
 struct ClosedLater {
@@ -249,7 +275,7 @@ std::vector<ClosedLater>& closedLater() {
 // it would be had it been put in place at once: before a name is opened or
 // removed that may lead to one, all are put in place.
 void finishReplacementsBefore(const std::string& name) {
-  if (closedLater().empty()) return;
+  if (closedLater().empty() && unsyncedDirectories().empty()) return;
   const std::string entry = disk().entryOf(name);
   for (const ClosedLater& pending : closedLater()) {
     if (entry.empty() || entry == pending.replacement.entry) {
@@ -275,7 +301,7 @@ TextFile startFile(FileMode mode, const std::string& name, std::string hostPath)
   if (mode == FileMode::input) {
     state->buffer.resize(bufferSize);
   } else {
-    state->pending.reserve(bufferSize);
+    state->pending.room(bufferSize);
   }
   openFiles().push_back(state.get());
   return TextFile(std::move(state));
@@ -431,12 +457,12 @@ void writeTo(TextFile& file, const char* operation, std::string_view text, bool 
   try {
     const long extra = lineEnd ? 2 : 0;
     const long size = static_cast<long>(text.size());
-    if (static_cast<long>(state.pending.size()) + size + extra > bufferSize) {
+    if (state.pending.size + size + extra > bufferSize) {
       flushPending(state);
       if (size >= bufferSize) writeOut(state, text.data(), size);
     }
-    if (size < bufferSize) state.pending.append(text);
-    if (lineEnd) state.pending.append("\r\n");
+    if (size < bufferSize) state.pending.append(text.data(), size);
+    if (lineEnd) state.pending.append("\r\n", 2);
   } catch (RunTimeError& error) {
     nameFailure(error, operation, state.name);
     throw;
@@ -456,36 +482,34 @@ void writeLine(TextFile& file, std::string_view text) {
 char* startLine(TextFile& file, long size) {
   OpenFile& state = openState(file, "writeLine");
   if (!isWriting(state)) raiseFor(54, "writeLine", state.name);
-  state.lineStart = static_cast<long>(state.pending.size());
-  state.pending.resize(static_cast<size_t>(state.lineStart + size + 2));
-  return state.pending.data() + state.lineStart;
+  state.lineStart = state.pending.size;
+  return state.pending.room(size + 2);
 }
 
 // What writeLine does with a line of that size: what was pending before it is
 // written first when the line does not fit after it.
 void endLine(TextFile& file, const char* end) {
   OpenFile& state = *file.state();
-  std::string& pending = state.pending;
-  char* line = pending.data() + state.lineStart;
+  PendingOutput& pending = state.pending;
+  char* line = pending.bytes.get() + state.lineStart;
   const long size = (end - line) + 2;
   line[size - 2] = '\r';
   line[size - 1] = '\n';
-  if (state.lineStart == 0 || state.lineStart + size <= bufferSize) {
-    pending.resize(static_cast<size_t>(state.lineStart + size));
+  const long before = state.lineStart;
+  if (before == 0 || before + size <= bufferSize) {
+    pending.size = before + size;
     return;
   }
-  const long before = state.lineStart;
-  state.lineStart = 0;
+  // Taken whether or not the write succeeds, as flushPending takes it.
+  pending.size = 0;
   try {
-    writeOut(state, pending.data(), before);
+    writeOut(state, pending.bytes.get(), before);
   } catch (RunTimeError& error) {
-    // Taken whether or not the write succeeds, as flushPending takes it.
-    pending.clear();
     nameFailure(error, "writeLine", state.name);
     throw;
   }
-  pending.resize(static_cast<size_t>(before + size));
-  pending.erase(0, static_cast<size_t>(before));
+  std::memmove(pending.bytes.get(), line, static_cast<size_t>(size));
+  pending.size = size;
 }
 
 void closeFile(TextFile& file) {
@@ -496,7 +520,7 @@ void closeFile(TextFile& file) {
 void abandonFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (!closing.isOpen()) return;
-  closing.state()->pending.clear();
+  closing.state()->pending.size = 0;
   closeQuietly(*closing.state());
 }
 
@@ -525,43 +549,66 @@ long replacementsClosedLater() {
   return static_cast<long>(closedLater().size());
 }
 
-void finishReplacements() {
-  std::vector<ClosedLater> batch;
-  batch.swap(closedLater());
-  Disk& d = disk();
-  std::size_t done = 0;
-  bool failed = false;
-  RunTimeError failure(0, "");
-  for (; done < batch.size(); ++done) {
+namespace {
+
+// Directories with listings renamed into them since they were last synced,
+// with the name of the first such listing, which a failure to sync names.
+struct UnsyncedDirectory {
+  std::string directory;
+  std::string firstListing;
+};
+
+std::vector<UnsyncedDirectory>& unsyncedDirectories() {
+  static std::vector<UnsyncedDirectory> directories;
+  return directories;
+}
+
+void syncRenamedDirectories() {
+  std::vector<UnsyncedDirectory> directories;
+  directories.swap(unsyncedDirectories());
+  for (const UnsyncedDirectory& unsynced : directories) {
     try {
-      d.putInPlace(batch[done].replacement);
+      disk().syncDirectory(unsynced.directory);
     } catch (RunTimeError& error) {
-      nameFailure(error, "closeFile", batch[done].name);
-      failure = error;
-      failed = true;
-      for (std::size_t i = done + 1; i < batch.size(); ++i) {
-        d.abandonReplacement(batch[i].replacement);
-      }
-      break;
-    }
-  }
-  // Each directory once, after the renames in it; a failure here came before
-  // any later one, as the first listing put in place there would have met it.
-  std::vector<const std::string*> synced;
-  for (std::size_t i = 0; i < done; ++i) {
-    const std::string& directory = batch[i].replacement.directory;
-    bool seen = false;
-    for (const std::string* other : synced) seen = seen || *other == directory;
-    if (seen) continue;
-    synced.push_back(&directory);
-    try {
-      d.syncDirectory(batch[i].replacement);
-    } catch (RunTimeError& error) {
-      nameFailure(error, "closeFile", batch[i].name);
+      nameFailure(error, "closeFile", unsynced.firstListing);
       throw;
     }
   }
-  if (failed) throw failure;
+}
+
+void noteRenameIn(const std::string& directory, const std::string& listing) {
+  for (const UnsyncedDirectory& unsynced : unsyncedDirectories()) {
+    if (unsynced.directory == directory) return;
+  }
+  unsyncedDirectories().push_back(UnsyncedDirectory{directory, listing});
+}
+
+}  // namespace
+
+void finishReplacements(long keepNewest) {
+  std::vector<ClosedLater>& pending = closedLater();
+  const std::size_t kept = static_cast<std::size_t>(keepNewest < 0 ? 0 : keepNewest);
+  Disk& d = disk();
+  std::size_t done = 0;
+  try {
+    for (; done + kept < pending.size(); ++done) {
+      ClosedLater& oldest = pending[done];
+      d.putInPlace(oldest.replacement);
+      noteRenameIn(oldest.replacement.directory, oldest.name);
+    }
+  } catch (RunTimeError& error) {
+    nameFailure(error, "closeFile", pending[done].name);
+    // The listings after it would not have been converted: they stay as they were.
+    for (std::size_t i = done + 1; i < pending.size(); ++i) {
+      d.abandonReplacement(pending[i].replacement);
+    }
+    pending.clear();
+    // The renames before it were made durable before it came.
+    syncRenamedDirectories();
+    throw;
+  }
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+  if (kept == 0) syncRenamedDirectories();
 }
 
 void closeAll() {

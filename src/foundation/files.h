@@ -67,10 +67,11 @@ void abandonFile(TextFile& file);
 // target. The replacements are put in place in the order closed.
 void closeFileLater(TextFile& file);
 long replacementsClosedLater();
-// Puts every replacement closed later in place, each as closeFile would. The
-// first that fails is raised as closeFile raises it; those after it are
-// dropped, their targets left as they were.
-void finishReplacements();
+// Puts the replacements closed later in place, oldest first, each as
+// closeFile would, all but the keepNewest most recent; when none is kept, the
+// renames are made durable too. The first that fails is raised as closeFile
+// raises it; those after it are dropped, their targets left as they were.
+void finishReplacements(long keepNewest = 0);
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).
 void closeAll();

@@ -19,6 +19,10 @@ std::string numberToText(float x);
 
 // numberToText followed by one blank: a number written as a screen item.
 std::string printedNumber(float x);
+// The same written at out, which has room for printedNumberRoom bytes; gives
+// the end of what was written.
+constexpr int printedNumberRoom = 24;
+char* writePrintedNumber(char* out, float x);
 
 // The eight-column picture "########": rounded half up on the exact decimal
 // value, right-aligned; wider results are "%" followed by the digits.

@@ -59,11 +59,12 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
 // Shown after every entry, so the console writes only what changed: mostly
 // the last digits of the total.
 void showTotal(const RunSettings& run) {
-  const std::string number = printedNumber(roundDown(run.totalKBytes));
+  char number[printedNumberRoom];
+  const char* numberEnd = writePrintedNumber(number, roundDown(run.totalKBytes));
   const ColouredText parts[] = {
       {run.colourWF, "Total K-bytes on System = "},
       {run.colourHF, "[ "},
-      {run.colourDU, number},
+      {run.colourDU, std::string_view(number, static_cast<std::size_t>(numberEnd - number))},
       {run.colourHF, " ]"},
   };
   printLineAt(17, 11, parts, 4);
@@ -109,10 +110,12 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
   }
 }
 
-// Finished listings are put in place in batches, the device writing them
-// meanwhile: a batch costs about one wait for the disk instead of two for
-// each listing. Well below the signal handler's 64 files written aside.
-constexpr long listingsPerBatch = 32;
+// A finished listing is put in place only once the listings after it are
+// being written, so that the device has written it meanwhile: the oldest are
+// made durable and renamed a batch at a time, their directory synced once at
+// the end of the pass. At most twice a batch waits, well below the 64 files
+// written aside that the signal handler removes.
+constexpr long listingsPerBatch = 16;
 
 // The end of a pass that fails: what was done before the failure is made as it
 // would have been had each step finished at once. The listings converted are
@@ -158,7 +161,7 @@ void convertDirectories(RunSettings& run, TextFile& log) {
     run.firstDirectory = static_cast<float>(k + 1);
     closeFile(input);
     closeFileLater(listing);
-    if (replacementsClosedLater() >= listingsPerBatch) finishReplacements();
+    if (replacementsClosedLater() >= 2 * listingsPerBatch) finishReplacements(listingsPerBatch);
   }
   finishReplacements();
 }

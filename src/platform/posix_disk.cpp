@@ -205,7 +205,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
 
 void PosixDisk::finishReplacement(Replacement& replacement) {
   putInPlace(replacement);
-  syncDirectory(replacement);
+  syncDirectory(replacement.directory);
 }
 
 void PosixDisk::startWriteBack(Replacement& replacement) noexcept {
@@ -213,8 +213,8 @@ void PosixDisk::startWriteBack(Replacement& replacement) noexcept {
   hostStartWriteBack(replacement.descriptor.number());
 }
 
-void PosixDisk::syncDirectory(const Replacement& replacement) {
-  syncDirectoryAt(*this, replacement.directory);
+void PosixDisk::syncDirectory(const std::string& directory) {
+  syncDirectoryAt(*this, directory);
 }
 
 std::string PosixDisk::entryOf(const std::string& name) noexcept {

@@ -22,7 +22,7 @@ class PosixDisk : public Disk {
   void abandonReplacement(Replacement& replacement) noexcept override;
   void startWriteBack(Replacement& replacement) noexcept override;
   void putInPlace(Replacement& replacement) override;
-  void syncDirectory(const Replacement& replacement) override;
+  void syncDirectory(const std::string& directory) override;
   std::string entryOf(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
