@@ -1,6 +1,7 @@
 #include "platform/posix_disk.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,11 +193,18 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   replacement.entry = entryKey(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched.
+  // A signal that came between creating the file and remembering it would
+  // leave it behind: the signals wait until it is remembered.
   std::string temporary = joinPath(directory, ".lumov-XXXXXX");
+  sigset_t allSignals, previous;
+  sigfillset(&allSignals);
+  sigprocmask(SIG_BLOCK, &allSignals, &previous);
   int number = hostCreateTemporary(temporary);
-  if (number < 0) fail(errorForOpen(errno, DiskAccess::write));
+  const int error = errno;
+  if (number >= 0) rememberTemporary(temporary);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (number < 0) fail(errorForOpen(error, DiskAccess::write));
   replacement.descriptor = Descriptor(*this, number);
-  rememberTemporary(temporary);
   replacement.temporary = std::move(temporary);
   replacement.target = std::move(target);
   replacement.directory = std::move(directory);
