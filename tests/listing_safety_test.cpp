@@ -188,6 +188,43 @@ TEST_F(ListingSafety, ScreenLogWithoutReaderIsIgnored) {
   EXPECT_EQ(area.read(areaFile("PD/dir1")), "DEMO.ZIP        10240  01-14-90  A demo program\r\n");
 }
 
+// Many directories, the finished listings put in place while later ones are
+// written: a signal at any moment leaves each listing old or complete, and
+// nothing beside them.
+TEST(ListingSafetyOfManyDirectories, SignalLeavesEachListingOldOrComplete) {
+  const int count = 60;
+  auto writeArea = [&](const TempDir& area) {
+    writeStandardArea(area);
+    std::string table;
+    for (int n = 1; n <= count; ++n) {
+      table += std::to_string(n) + " C:\\FILES\\D" + std::to_string(n) + " Files\r\n";
+      area.write(areaFile("FILES/D" + std::to_string(n) + "/files.bbs"), manyEntries(4000));
+      area.write(areaFile("PD/dir" + std::to_string(n)), oldListing);
+    }
+    area.write(areaFile("GT/gtdir.bbs"), table);
+    area.write(areaFile("GT/lv.cnf"), "ND=" + std::to_string(count) + "\r\nPD=C:\\PD\r\n");
+  };
+  TempDir finished;
+  writeArea(finished);
+  ASSERT_EQ(WEXITSTATUS(waitFor(startLumov(finished))), 0);
+  const std::string complete = finished.read(areaFile("PD/dir1"));
+
+  for (int delay : {20, 60, 120}) {
+    TempDir area;
+    writeArea(area);
+    Child child = startLumov(area);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(child.pid, SIGTERM);
+    waitFor(child);
+    const std::string proDoor = area.at(areaFile("PD"));
+    for (int n = 1; n <= count; ++n) {
+      const std::string listing = area.read(areaFile("PD/dir" + std::to_string(n)));
+      EXPECT_TRUE(listing == oldListing || listing == complete) << "dir" << n << " at " << delay;
+    }
+    EXPECT_FALSE(hasTemporaryFile(proDoor)) << delay;
+  }
+}
+
 }  // namespace
 
 }  // namespace lumov

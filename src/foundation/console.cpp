@@ -1,6 +1,7 @@
 #include "foundation/console.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/host.h"
 #include "foundation/numbers.h"
@@ -12,6 +13,24 @@ namespace {
 
 Screen theScreen;
 
+// Counts the changes of the cells, so that printLineAt can tell that the cells
+// of its last line still hold what it wrote.
+unsigned long cellChanges = 0;
+
+// The line printLineAt wrote last, and the cell changes counted right after it.
+constexpr int mostParts = 8;
+struct ShownLine {
+  unsigned long changesAfter = 0;
+  long row = 0;
+  long column = 0;
+  int count = 0;
+  float roles[mostParts] = {};
+  int colours[mostParts] = {};
+  long ends[mostParts] = {};  // where each part's text ends in text
+  char text[screenColumns] = {};
+};
+ShownLine shownLine;
+
 void blankRow(Screen& s, int row) {
   const Cell blank{' ', static_cast<unsigned char>(s.colour)};
   std::fill(std::begin(s.cells[row - 1]), std::end(s.cells[row - 1]), blank);
@@ -19,6 +38,7 @@ void blankRow(Screen& s, int row) {
 
 // Rows 1 to 24 scroll; row 25 never moves.
 void advanceLine(Screen& s) {
+  ++cellChanges;
   s.column = 1;
   if (s.row >= screenRows - 1) {
     std::copy(&s.cells[1][0], &s.cells[screenRows - 1][0], &s.cells[0][0]);
@@ -32,6 +52,7 @@ void advanceLine(Screen& s) {
 // A total line per entry of a huge file comes through here: whole runs up to
 // the end of the row at a time.
 void writeText(Screen& s, const std::string& text) {
+  ++cellChanges;
   const unsigned char colour = static_cast<unsigned char>(s.colour);
   const unsigned char* next = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* end = next + text.size();
@@ -53,10 +74,12 @@ const Screen& screen() {
 
 void resetConsole() {
   theScreen = Screen{};
+  ++cellChanges;
 }
 
 void clearScreen() {
   host().screenEvent(theScreen, "clear");
+  ++cellChanges;
   for (int row = 1; row < screenRows; ++row) blankRow(theScreen, row);
   theScreen.row = 1;
   theScreen.column = 1;
@@ -87,6 +110,7 @@ void tabTo(long column) {
   Screen& s = theScreen;
   // Below 1 counts as 1; the remainder is taken only of positive values.
   int target = column < 1 ? 1 : static_cast<int>((column - 1) % screenColumns) + 1;
+  ++cellChanges;
   if (s.column > target) advanceLine(s);
   const Cell blank{' ', static_cast<unsigned char>(s.colour)};
   while (s.column < target) {
@@ -105,6 +129,79 @@ void printLine(const std::string& text) {
   writeText(theScreen, text);
   advanceLine(theScreen);
   host().screenChanged(theScreen);
+}
+
+namespace {
+
+void printLineInGeneral(long row, long column, const ColouredText* parts, int count) {
+  locate(row, column);
+  for (int i = 0; i < count; ++i) {
+    setColour(parts[i].role);
+    if (i + 1 < count) {
+      printText(std::string(parts[i].text));
+    } else {
+      printLine(std::string(parts[i].text));
+    }
+  }
+}
+
+}  // namespace
+
+// Written directly only when the line neither wraps nor scrolls and every
+// colour is valid; otherwise step by step, failures included.
+void printLineAt(long row, long column, const ColouredText* parts, int count) {
+  long length = 0;
+  int colours[mostParts];
+  bool direct = count >= 1 && count <= mostParts && row >= 1 && row < screenRows - 1 &&
+                column >= 1 && column <= screenColumns;
+  ShownLine& shown = shownLine;
+  for (int i = 0; direct && i < count; ++i) {
+    // The roles seldom change: their colours are known from the last time.
+    const long colour = i < shown.count && shown.roles[i] == parts[i].role
+                            ? shown.colours[i]
+                            : roundToInteger(parts[i].role);
+    direct = colour >= 0 && colour <= 31;
+    colours[i] = static_cast<int>(colour);
+    length += static_cast<long>(parts[i].text.size());
+  }
+  if (!direct || column - 1 + length > screenColumns) {
+    printLineInGeneral(row, column, parts, count);
+    return;
+  }
+
+  Screen& s = theScreen;
+  const bool stillShown =
+      shown.changesAfter == cellChanges && shown.row == row && shown.column == column;
+  Cell* cells = &s.cells[row - 1][column - 1];
+  long at = 0;
+  bool changed = !stillShown;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view text = parts[i].text;
+    const long end = at + static_cast<long>(text.size());
+    // A part is written from the first that differs from the last time on.
+    changed = changed || i >= shown.count || shown.colours[i] != colours[i] ||
+              shown.ends[i] != end || std::memcmp(shown.text + at, text.data(), text.size()) != 0;
+    if (changed) {
+      const unsigned char colour = static_cast<unsigned char>(colours[i]);
+      for (long k = 0; k < end - at; ++k) {
+        cells[at + k] = Cell{static_cast<unsigned char>(text[k]), colour};
+      }
+      std::memcpy(shown.text + at, text.data(), text.size());
+      shown.roles[i] = parts[i].role;
+      shown.colours[i] = colours[i];
+      shown.ends[i] = end;
+    }
+    at = end;
+  }
+  s.colour = colours[count - 1];
+  s.row = static_cast<int>(row) + 1;
+  s.column = 1;
+  ++cellChanges;
+  shown.changesAfter = cellChanges;
+  shown.row = row;
+  shown.column = column;
+  shown.count = count;
+  host().screenChanged(s);
 }
 
 std::string readKey() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/screen.h"
 
@@ -21,6 +22,17 @@ void printText(const std::string& text);
 void tabTo(long column);
 void lineEnd();
 void printLine(const std::string& text = {});
+
+// A stretch of a line in one colour role.
+struct ColouredText {
+  float role;
+  std::string_view text;
+};
+// What locate(row, column), then setColour and printText for each part and a
+// final lineEnd do, with the host told once. For a line shown over and over at
+// one place (a running total), only the cells of the parts that changed since
+// the last time are written.
+void printLineAt(long row, long column, const ColouredText* parts, int count);
 
 // One keystroke, or "" when none is waiting. A key without a character is code 0
 // followed by its scan code.

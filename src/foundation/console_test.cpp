@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/numbers.h"
+
 #include "foundation/run_time_error.h"
 #include "support/test_host.h"
 
@@ -188,6 +195,119 @@ TEST(Console, KeysAndBell) {
   EXPECT_EQ(readKey(), "");
   waitForKey();  // input exhausted: returns at once
   EXPECT_EQ(host.events, (std::vector<std::string>{"key", "beep", "key"}));
+}
+
+// One step of a screen's life: a line shown at a place, or something else
+// drawn between two of them.
+struct ConsoleStep {
+  int kind;  // 0: a line of parts, 1: text elsewhere, 2: a line end, 3: clearing
+  long row, column;
+  std::vector<float> roles;
+  std::vector<std::string> texts;
+};
+
+void showLineStepByStep(const ConsoleStep& step) {
+  locate(step.row, step.column);
+  for (std::size_t i = 0; i < step.texts.size(); ++i) {
+    setColour(step.roles[i]);
+    if (i + 1 < step.texts.size()) {
+      printText(step.texts[i]);
+    } else {
+      printLine(step.texts[i]);
+    }
+  }
+}
+
+// The screens after each step, with printLineAt or with the console
+// operations it stands for; a failure is its number.
+std::vector<std::pair<Screen, int>> screensAfter(const std::vector<ConsoleStep>& steps,
+                                                 bool atOnce) {
+  useTestHost();
+  std::vector<std::pair<Screen, int>> screens;
+  for (const ConsoleStep& step : steps) {
+    int failure = runTimeErrorOf([&] {
+      if (step.kind == 0 && atOnce) {
+        std::vector<ColouredText> parts;
+        for (std::size_t i = 0; i < step.texts.size(); ++i) {
+          parts.push_back(ColouredText{step.roles[i], step.texts[i]});
+        }
+        printLineAt(step.row, step.column, parts.data(), static_cast<int>(parts.size()));
+      } else if (step.kind == 0) {
+        showLineStepByStep(step);
+      } else if (step.kind == 1) {
+        locate(step.row, step.column);
+        setColour(step.roles[0]);
+        printText(step.texts[0]);
+      } else if (step.kind == 2) {
+        lineEnd();
+      } else {
+        clearScreen();
+      }
+    });
+    screens.emplace_back(screen(), failure);
+  }
+  return screens;
+}
+
+bool sameScreen(const Screen& a, const Screen& b) {
+  for (int row = 0; row < screenRows; ++row) {
+    for (int column = 0; column < screenColumns; ++column) {
+      const Cell& x = a.cells[row][column];
+      const Cell& y = b.cells[row][column];
+      if (x.character != y.character || x.colour != y.colour) return false;
+    }
+  }
+  return a.row == b.row && a.column == b.column && a.colour == b.colour;
+}
+
+// A running total shown after every entry, with other drawing, scrolling and
+// clearing in between, lines that wrap or scroll and colours that fail: every
+// cell, the cursor and the colour are those of the step-by-step way.
+TEST(Console, LineAtAPlaceIsWhatTheStepByStepLineIs) {
+  std::mt19937 random(1994);
+  std::vector<ConsoleStep> steps;
+  float total = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const unsigned pick = random() % 100;
+    if (pick < 80) {
+      // The total line, as the conversion pass shows it.
+      total += static_cast<float>(random() % 1000) + (random() % 4 == 0 ? 0.5f : 0.0f);
+      steps.push_back(
+          ConsoleStep{0,
+                      17,
+                      11,
+                      {11, 15, 14, 15},
+                      {"Total K-bytes on System = ", "[ ", printedNumber(roundDown(total)), " ]"}});
+    } else if (pick < 90) {
+      // A line anywhere, some wrapping, some on the rows that scroll.
+      const long row = 1 + static_cast<long>(random() % 25);
+      const long column = 1 + static_cast<long>(random() % 80);
+      std::vector<float> roles;
+      std::vector<std::string> texts;
+      for (unsigned part = 0; part <= random() % 3; ++part) {
+        roles.push_back(random() % 50 == 0 ? 40.0f : static_cast<float>(random() % 32) + 0.4f);
+        texts.emplace_back(random() % 30, static_cast<char>('A' + random() % 26));
+      }
+      steps.push_back(ConsoleStep{0, row, column, roles, texts});
+    } else if (pick < 96) {
+      steps.push_back(ConsoleStep{1,
+                                  1 + static_cast<long>(random() % 24),
+                                  1 + static_cast<long>(random() % 80),
+                                  {static_cast<float>(random() % 16)},
+                                  {std::string(random() % 90, 'x')}});
+    } else if (pick < 99) {
+      steps.push_back(ConsoleStep{2, 0, 0, {}, {}});
+    } else {
+      steps.push_back(ConsoleStep{3, 0, 0, {}, {}});
+    }
+  }
+  const auto atOnce = screensAfter(steps, true);
+  const auto stepByStep = screensAfter(steps, false);
+  ASSERT_EQ(atOnce.size(), stepByStep.size());
+  for (std::size_t i = 0; i < atOnce.size(); ++i) {
+    ASSERT_EQ(atOnce[i].second, stepByStep[i].second) << "step " << i;
+    ASSERT_TRUE(sameScreen(atOnce[i].first, stepByStep[i].first)) << "step " << i;
+  }
 }
 
 }  // namespace

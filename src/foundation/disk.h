@@ -55,6 +55,8 @@ struct Replacement {
   unsigned mode = 0;
   long owner = -1;
   long group = -1;
+  std::string directory;  // the host path of the target's directory
+  std::string entry;      // the target's directory entry, as entryOf gives it
 };
 
 class Disk {
@@ -80,6 +82,19 @@ class Disk {
   virtual void finishReplacement(Replacement& replacement) = 0;
   // Closes and removes the file written aside; never raises.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
+
+  // finishReplacement in steps, for several replacements at a time: the host
+  // starts writing the file out and the program goes on (never raises: putting
+  // it in place reports what went wrong); putInPlace makes it durable and
+  // renames it over the target, or removes it on failure; syncDirectory makes
+  // the renames in a directory (a replacement's directory) durable.
+  virtual void startWriteBack(Replacement& replacement) noexcept = 0;
+  virtual void putInPlace(Replacement& replacement) = 0;
+  virtual void syncDirectory(const std::string& directory) = 0;
+  // The directory entry a name leads to, the same for two names of one entry
+  // whatever their letter case; "" when that cannot be told for certain (a
+  // link, a failure to look). Never raises.
+  virtual std::string entryOf(const std::string& name) noexcept = 0;
 
   virtual FileKind kindOf(const std::string& name) = 0;
   // The names of the regular files of a directory, in byte order.

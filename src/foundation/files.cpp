@@ -16,6 +16,31 @@ constexpr long bufferSize = 64 * 1024;
 
 enum class FileMode { input, output, append, replacement };
 
+// Output not yet written: the first size bytes of a buffer that grows as
+// needed and is kept for the file's life.
+struct PendingOutput {
+  std::unique_ptr<char[]> bytes;
+  long size = 0;
+  long capacity = 0;
+
+  bool empty() const { return size == 0; }
+  // Room for more bytes after what is pending.
+  char* room(long more) {
+    if (size + more > capacity) {
+      long grown = std::max(size + more, 2 * capacity);
+      std::unique_ptr<char[]> larger(new char[static_cast<size_t>(grown)]);
+      if (size > 0) std::memcpy(larger.get(), bytes.get(), static_cast<size_t>(size));
+      bytes = std::move(larger);
+      capacity = grown;
+    }
+    return bytes.get() + size;
+  }
+  void append(const char* data, long count) {
+    std::memcpy(room(count), data, static_cast<size_t>(count));
+    size += count;
+  }
+};
+
 }  // namespace
 
 struct OpenFile {
@@ -35,7 +60,10 @@ struct OpenFile {
   long filled = 0;
   bool textEnded = false;  // the physical end or a byte 26 was met
 
-  std::string pending;  // output not yet written
+  std::string line;  // input: a line that did not lie whole in the buffer
+
+  PendingOutput pending;
+  long lineStart = 0;  // output: where the line built in place begins
 };
 
 namespace {
@@ -103,11 +131,9 @@ void writeOut(OpenFile& file, const char* data, long size) {
 // is written twice.
 void flushPending(OpenFile& file) {
   if (file.pending.empty()) return;
-  std::string data;
-  data.swap(file.pending);
-  writeOut(file, data.data(), static_cast<long>(data.size()));
-  data.clear();
-  file.pending.swap(data);  // keeps the reserved buffer
+  const long size = file.pending.size;
+  file.pending.size = 0;
+  writeOut(file, file.pending.bytes.get(), size);
 }
 
 // Never raises: what is pending is written if it can be, a replacement is dropped.
@@ -183,8 +209,8 @@ void appendWithoutNuls(std::string& line, const char* from, const char* to) {
   }
 }
 
-std::string readLineFrom(OpenFile& file) {
-  std::string line;
+void readLineFrom(OpenFile& file, std::string& line) {
+  line.clear();
   while (hasMore(file)) {
     const char* data = file.buffer.data();
     const char* start = data + file.next;
@@ -201,9 +227,62 @@ std::string readLineFrom(OpenFile& file) {
       continue;
     }
     if (hasMore(file) && file.buffer[file.next] == '\n') ++file.next;
-    return line;
+    return;
   }
-  return line;
+}
+
+// The usual line lies whole in the buffer with its line end, holds no byte 0
+// and does not end in a line feed (after which a carriage return is an
+// ordinary character): it is taken where it lies. Any other goes the general
+// way, into the file's own copy.
+std::string_view readLineViewFrom(OpenFile& file) {
+  const char* data = file.buffer.data();
+  const char* start = data + file.next;
+  const char* stop = data + file.filled;
+  const void* found = std::memchr(start, '\r', static_cast<size_t>(stop - start));
+  if (found != nullptr) {
+    const char* carriageReturn = static_cast<const char*>(found);
+    const size_t size = static_cast<size_t>(carriageReturn - start);
+    if (carriageReturn + 1 < stop && (size == 0 || carriageReturn[-1] != '\n') &&
+        std::memchr(start, 0, size) == nullptr) {
+      file.next = carriageReturn + 1 - data;
+      if (carriageReturn[1] == '\n') ++file.next;
+      return std::string_view(start, size);
+    }
+  }
+  // A huge line's copy is not kept for the lines after it.
+  if (file.line.capacity() > static_cast<size_t>(bufferSize)) std::string().swap(file.line);
+  readLineFrom(file, file.line);
+  return file.line;
+}
+
+struct UnsyncedDirectory;
+std::vector<UnsyncedDirectory>& unsyncedDirectories();
+
+// Replacements closed later, in the order closed, with the names the program
+// gave them.
+struct ClosedLater {
+  std::string name;
+  Replacement replacement;
+};
+
+std::vector<ClosedLater>& closedLater() {
+  static std::vector<ClosedLater> replacements;
+  return replacements;
+}
+
+// A replacement closed later must be in place before its target is used, as
+// it would be had it been put in place at once: before a name is opened or
+// removed that may lead to one, all are put in place.
+void finishReplacementsBefore(const std::string& name) {
+  if (closedLater().empty() && unsyncedDirectories().empty()) return;
+  const std::string entry = disk().entryOf(name);
+  for (const ClosedLater& pending : closedLater()) {
+    if (entry.empty() || entry == pending.replacement.entry) {
+      finishReplacements();
+      return;
+    }
+  }
 }
 
 void checkNotOpenForWriting(const std::string& hostPath) {
@@ -222,7 +301,7 @@ TextFile startFile(FileMode mode, const std::string& name, std::string hostPath)
   if (mode == FileMode::input) {
     state->buffer.resize(bufferSize);
   } else {
-    state->pending.reserve(bufferSize);
+    state->pending.room(bufferSize);
   }
   openFiles().push_back(state.get());
   return TextFile(std::move(state));
@@ -254,6 +333,7 @@ void positionForAppend(OpenFile& file) {
 // is not open for writing already comes after it, on the path the host opened:
 // a log appended line by line has its name resolved once a line.
 TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
+  finishReplacementsBefore(name);
   try {
     Disk& d = disk();
     if (mode == FileMode::replacement) {
@@ -308,6 +388,7 @@ bool TextFile::isOpen() const {
 }
 
 TextFile openForInput(const std::string& name) {
+  finishReplacementsBefore(name);
   try {
     OpenedFile opened = disk().open(name, DiskAccess::read);
     TextFile file = startFile(FileMode::input, name, std::move(opened.identity));
@@ -347,7 +428,21 @@ std::string readLine(TextFile& file) {
   if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
   try {
     if (!hasMore(state)) raiseRunTimeError(62, "");
-    return readLineFrom(state);
+    std::string line;
+    readLineFrom(state, line);
+    return line;
+  } catch (RunTimeError& error) {
+    nameFailure(error, "readLine", state.name);
+    throw;
+  }
+}
+
+std::string_view readLineView(TextFile& file) {
+  OpenFile& state = openState(file, "readLine");
+  if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
+  try {
+    if (!hasMore(state)) raiseRunTimeError(62, "");
+    return readLineViewFrom(state);
   } catch (RunTimeError& error) {
     nameFailure(error, "readLine", state.name);
     throw;
@@ -356,18 +451,18 @@ std::string readLine(TextFile& file) {
 
 namespace {
 
-void writeTo(TextFile& file, const char* operation, const std::string& text, bool lineEnd) {
+void writeTo(TextFile& file, const char* operation, std::string_view text, bool lineEnd) {
   OpenFile& state = openState(file, operation);
   if (!isWriting(state)) raiseFor(54, operation, state.name);
   try {
     const long extra = lineEnd ? 2 : 0;
     const long size = static_cast<long>(text.size());
-    if (static_cast<long>(state.pending.size()) + size + extra > bufferSize) {
+    if (state.pending.size + size + extra > bufferSize) {
       flushPending(state);
       if (size >= bufferSize) writeOut(state, text.data(), size);
     }
-    if (size < bufferSize) state.pending.append(text);
-    if (lineEnd) state.pending.append("\r\n");
+    if (size < bufferSize) state.pending.append(text.data(), size);
+    if (lineEnd) state.pending.append("\r\n", 2);
   } catch (RunTimeError& error) {
     nameFailure(error, operation, state.name);
     throw;
@@ -376,17 +471,144 @@ void writeTo(TextFile& file, const char* operation, const std::string& text, boo
 
 }  // namespace
 
-void writeText(TextFile& file, const std::string& text) {
+void writeText(TextFile& file, std::string_view text) {
   writeTo(file, "writeText", text, false);
 }
 
-void writeLine(TextFile& file, const std::string& text) {
+void writeLine(TextFile& file, std::string_view text) {
   writeTo(file, "writeLine", text, true);
+}
+
+char* startLine(TextFile& file, long size) {
+  OpenFile& state = openState(file, "writeLine");
+  if (!isWriting(state)) raiseFor(54, "writeLine", state.name);
+  state.lineStart = state.pending.size;
+  return state.pending.room(size + 2);
+}
+
+// What writeLine does with a line of that size: what was pending before it is
+// written first when the line does not fit after it.
+void endLine(TextFile& file, const char* end) {
+  OpenFile& state = *file.state();
+  PendingOutput& pending = state.pending;
+  char* line = pending.bytes.get() + state.lineStart;
+  const long size = (end - line) + 2;
+  line[size - 2] = '\r';
+  line[size - 1] = '\n';
+  const long before = state.lineStart;
+  if (before == 0 || before + size <= bufferSize) {
+    pending.size = before + size;
+    return;
+  }
+  // Taken whether or not the write succeeds, as flushPending takes it.
+  pending.size = 0;
+  try {
+    writeOut(state, pending.bytes.get(), before);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "writeLine", state.name);
+    throw;
+  }
+  std::memmove(pending.bytes.get(), line, static_cast<size_t>(size));
+  pending.size = size;
 }
 
 void closeFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (closing.isOpen()) closeState(*closing.state(), "closeFile");
+}
+
+void abandonFile(TextFile& file) {
+  TextFile closing = std::move(file);
+  if (!closing.isOpen()) return;
+  closing.state()->pending.size = 0;
+  closeQuietly(*closing.state());
+}
+
+void closeFileLater(TextFile& file) {
+  TextFile closing = std::move(file);
+  if (!closing.isOpen()) return;
+  OpenFile& state = *closing.state();
+  if (state.mode != FileMode::replacement) {
+    closeState(state, "closeFile");
+    return;
+  }
+  try {
+    if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
+    flushPending(state);
+  } catch (RunTimeError& error) {
+    closeQuietly(state);
+    nameFailure(error, "closeFile", state.name);
+    throw;
+  }
+  forget(state);
+  disk().startWriteBack(state.replacement);
+  closedLater().push_back(ClosedLater{state.name, std::move(state.replacement)});
+}
+
+long replacementsClosedLater() {
+  return static_cast<long>(closedLater().size());
+}
+
+namespace {
+
+// Directories with listings renamed into them since they were last synced,
+// with the name of the first such listing, which a failure to sync names.
+struct UnsyncedDirectory {
+  std::string directory;
+  std::string firstListing;
+};
+
+std::vector<UnsyncedDirectory>& unsyncedDirectories() {
+  static std::vector<UnsyncedDirectory> directories;
+  return directories;
+}
+
+void syncRenamedDirectories() {
+  std::vector<UnsyncedDirectory> directories;
+  directories.swap(unsyncedDirectories());
+  for (const UnsyncedDirectory& unsynced : directories) {
+    try {
+      disk().syncDirectory(unsynced.directory);
+    } catch (RunTimeError& error) {
+      nameFailure(error, "closeFile", unsynced.firstListing);
+      throw;
+    }
+  }
+}
+
+void noteRenameIn(const std::string& directory, const std::string& listing) {
+  for (const UnsyncedDirectory& unsynced : unsyncedDirectories()) {
+    if (unsynced.directory == directory) return;
+  }
+  unsyncedDirectories().push_back(UnsyncedDirectory{directory, listing});
+}
+
+}  // namespace
+
+void finishReplacements(long keepNewest) {
+  std::vector<ClosedLater>& pending = closedLater();
+  const std::size_t kept = static_cast<std::size_t>(keepNewest < 0 ? 0 : keepNewest);
+  Disk& d = disk();
+  std::size_t done = 0;
+  try {
+    for (; done + kept < pending.size(); ++done) {
+      ClosedLater& oldest = pending[done];
+      d.putInPlace(oldest.replacement);
+      noteRenameIn(oldest.replacement.directory, oldest.name);
+    }
+  } catch (RunTimeError& error) {
+    nameFailure(error, "closeFile", pending[done].name);
+    // The listings after it would not have been converted: they stay as they were.
+    for (std::size_t i = done + 1; i < pending.size(); ++i) {
+      d.abandonReplacement(pending[i].replacement);
+    }
+    pending.clear();
+    // The renames before it were made durable before it came.
+    syncRenamedDirectories();
+    throw;
+  }
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+  if (kept == 0) syncRenamedDirectories();
 }
 
 void closeAll() {
@@ -405,6 +627,7 @@ void closeAll() {
 }
 
 void deleteFile(const std::string& name) {
+  finishReplacementsBefore(name);
   try {
     disk().remove(name);
   } catch (RunTimeError& error) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace lumov {
 
@@ -42,10 +43,35 @@ TextFile openForReplacement(const std::string& name);
 bool atEnd(TextFile& file);
 // The next line without its line end. At the end: run-time error 62.
 std::string readLine(TextFile& file);
-void writeText(TextFile& file, const std::string& text);
-void writeLine(TextFile& file, const std::string& text);  // text, CR, LF
+// The same line, for a reader of many: valid until the next operation on the
+// file, and taken from the file's buffer wherever it lies whole in it.
+std::string_view readLineView(TextFile& file);
+void writeText(TextFile& file, std::string_view text);
+void writeLine(TextFile& file, std::string_view text);  // text, CR, LF
+
+// writeLine for a writer that builds its line in place: startLine gives room
+// for size bytes (size below 65536) at the end of what is pending, valid until
+// endLine, which takes the bytes up to end and a line end. Failures are those
+// of writeLine.
+char* startLine(TextFile& file, long size);
+void endLine(TextFile& file, const char* end);
+
 // Writes what is pending and closes; a file that is not open is left alone.
 void closeFile(TextFile& file);
+// Closes without writing what is pending; a replacement is dropped.
+void abandonFile(TextFile& file);
+
+// closeFile for a replacement whose target may stay as it was a little longer,
+// so that the host writes it out while the program goes on: it is put in place
+// by finishReplacements, or before a file is opened or removed that may be its
+// target. The replacements are put in place in the order closed.
+void closeFileLater(TextFile& file);
+long replacementsClosedLater();
+// Puts the replacements closed later in place, oldest first, each as
+// closeFile would, all but the keepNewest most recent; when none is kept, the
+// renames are made durable too. The first that fails is raised as closeFile
+// raises it; those after it are dropped, their targets left as they were.
+void finishReplacements(long keepNewest = 0);
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).
 void closeAll();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -394,6 +396,177 @@ TEST_F(FilesTest, AFailedRenameLeavesNoTemporaryFile) {
     EXPECT_EQ(error.where, "closeFile C:\\dir1");
   }
   EXPECT_EQ(entries(), Lines{"dir1"});
+}
+
+// Texts whose lines lie anywhere against the buffer: the view gives each line
+// exactly as readLine does.
+TEST_F(FilesTest, LineViewsAreTheLinesReadLineGives) {
+  const char alphabet[] = {'A', 'b', ' ', ',', '\r', '\n', '\0', '\r', '\n', 'x'};
+  std::mt19937 random(1994);
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const size_t size = 1 + random() % 300000;
+    while (text.size() < size) {
+      if (random() % 4 == 0) {
+        text += std::string(random() % 200, 'L') + "\r\n";  // a usual line
+      } else {
+        text += alphabet[random() % sizeof alphabet];
+      }
+    }
+    if (round % 5 == 0) text += '\x1a' + std::string("after the end\r\n");
+    dir.write("lines.txt", text);
+    Lines expected = readAll("C:\\LINES.TXT");
+    Lines viewed;
+    TextFile file = openForInput("C:\\LINES.TXT");
+    while (!atEnd(file)) viewed.emplace_back(readLineView(file));
+    ASSERT_EQ(viewed, expected) << "round " << round;
+  }
+  // A line far longer than the buffer comes whole.
+  dir.write("huge.txt", "a\r\n" + std::string(200000, 'h') + "\r\nz");
+  TextFile file = openForInput("C:\\HUGE.TXT");
+  EXPECT_EQ(readLineView(file), "a");
+  EXPECT_EQ(readLineView(file), std::string(200000, 'h'));
+  EXPECT_EQ(readLineView(file), "z");
+  EXPECT_TRUE(atEnd(file));
+  EXPECT_EQ(failureOf([&] { readLineView(file); }), 62);
+}
+
+// Lines built in place give the bytes writeLine gives, in the same writes.
+TEST_F(FilesTest, LinesBuiltInPlaceAreWrittenAsWriteLineWritesThem) {
+  std::mt19937 random(1990);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 5000; ++i)
+    lines.emplace_back(random() % 300, static_cast<char>('a' + i % 26));
+  long writes[2] = {};
+  for (int inPlace = 0; inPlace < 2; ++inPlace) {
+    InjectedFaults counting(HostOperation::write, 0, 0);
+    TextFile file = openForOutput(inPlace ? "C:\\built" : "C:\\written");
+    for (const std::string& line : lines) {
+      if (inPlace) {
+        char* room = startLine(file, static_cast<long>(line.size()) + 10);
+        std::memcpy(room, line.data(), line.size());
+        endLine(file, room + line.size());
+      } else {
+        writeLine(file, line);
+      }
+    }
+    closeFile(file);
+    writes[inPlace] = counting.calls(HostOperation::write);
+  }
+  EXPECT_EQ(dir.read("built"), dir.read("written"));
+  EXPECT_EQ(writes[1], writes[0]);
+  EXPECT_GT(writes[0], 10);
+}
+
+// A replacement closed later is put in place by finishReplacements, oldest
+// first, or before its target is opened; the old file stays until then.
+TEST_F(FilesTest, ReplacementsClosedLaterArePutInPlaceLater) {
+  for (const char* name : {"dir1", "dir2", "dir3"}) dir.write(std::string("pd/") + name, "old\r\n");
+  for (const char* name : {"C:\\PD\\dir1", "C:\\PD\\dir2", "C:\\PD\\dir3"}) {
+    TextFile listing = openForReplacement(name);
+    writeLine(listing, std::string("new ") + name);
+    closeFileLater(listing);
+    EXPECT_FALSE(listing.isOpen());
+  }
+  EXPECT_EQ(replacementsClosedLater(), 3);
+  EXPECT_EQ(dir.read("pd/dir1"), "old\r\n");
+
+  finishReplacements(2);  // the oldest only
+  EXPECT_EQ(dir.read("pd/dir1"), "new C:\\PD\\dir1\r\n");
+  EXPECT_EQ(dir.read("pd/dir2"), "old\r\n");
+  EXPECT_EQ(replacementsClosedLater(), 2);
+
+  // Opening a target, in any letter case, puts every one in place first.
+  EXPECT_EQ(readAll("C:\\pd\\DIR3"), Lines{"new C:\\PD\\dir3"});
+  EXPECT_EQ(dir.read("pd/dir2"), "new C:\\PD\\dir2\r\n");
+  EXPECT_EQ(replacementsClosedLater(), 0);
+  EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3"}));
+}
+
+// Another file opened meanwhile leaves them waiting; a link that may lead to
+// one does not.
+TEST_F(FilesTest, OnlyANameThatMayLeadToAReplacementPutsItInPlace) {
+  dir.write("pd/dir1", "old\r\n");
+  dir.write("other.txt", "other\r\n");
+  std::filesystem::create_symlink(dir.at("pd/dir1"), dir.at("link"));
+  TextFile listing = openForReplacement("C:\\PD\\dir1");
+  writeLine(listing, "new");
+  closeFileLater(listing);
+
+  EXPECT_EQ(readAll("C:\\OTHER.TXT"), Lines{"other"});
+  TextFile log = openForAppend("C:\\Lumov.Err");
+  closeFile(log);
+  EXPECT_EQ(replacementsClosedLater(), 1);
+  EXPECT_EQ(readAll("C:\\LINK"), Lines{"new"});
+  EXPECT_EQ(replacementsClosedLater(), 0);
+}
+
+// The first that cannot be put in place is raised as closeFile raises it; the
+// ones before it are in place, it and those after it left as they were.
+TEST_F(FilesTest, AFailureWhilePuttingInPlaceDropsTheRest) {
+  struct Case {
+    HostOperation operation;
+    int error;
+    int number;
+  };
+  const Case cases[] = {
+      {HostOperation::sync, EIO, 57},
+      {HostOperation::rename, EACCES, 75},
+      {HostOperation::close, EIO, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hostOperationName(c.operation));
+    for (int n = 1; n <= 4; ++n) dir.write("pd/dir" + std::to_string(n), "old\r\n");
+    for (int n = 1; n <= 4; ++n) {
+      TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
+      writeLine(listing, "new");
+      closeFileLater(listing);
+    }
+    RunTimeError failure(0, "");
+    {
+      // The second of the files written aside fails.
+      InjectedFaults faults(c.operation, 2, c.error);
+      try {
+        finishReplacements();
+      } catch (const RunTimeError& error) {
+        failure = error;
+      }
+    }
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir2");
+    EXPECT_EQ(dir.read("pd/dir1"), "new\r\n");
+    for (int n = 2; n <= 4; ++n) EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), "old\r\n");
+    EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
+    EXPECT_EQ(replacementsClosedLater(), 0);
+  }
+}
+
+TEST_F(FilesTest, WriteBackIsOnlyAHeadStart) {
+  for (int error : {EIO, EINTR, EINVAL}) {
+    dir.write("pd/dir1", "old\r\n");
+    InjectedFaults faults(HostOperation::writeBack, 1, error);
+    TextFile listing = openForReplacement("C:\\PD\\dir1");
+    writeLine(listing, "new");
+    closeFileLater(listing);
+    finishReplacements();
+    EXPECT_EQ(dir.read("pd/dir1"), "new\r\n") << error;
+    EXPECT_EQ(faults.calls(HostOperation::writeBack), error == EINTR ? 2 : 1);
+  }
+}
+
+TEST_F(FilesTest, AnAbandonedFileWritesNothingPending) {
+  dir.write("Lumov.Err", "earlier\r\n");
+  TextFile log = openForAppend("C:\\Lumov.Err");
+  writeLine(log, "never written");
+  abandonFile(log);
+  EXPECT_FALSE(log.isOpen());
+  EXPECT_EQ(dir.read("Lumov.Err"), "earlier\r\n");
+  dir.write("pd/dir1", "old\r\n");
+  TextFile listing = openForReplacement("C:\\PD\\dir1");
+  writeLine(listing, "new");
+  abandonFile(listing);
+  EXPECT_EQ(entries("pd"), Lines{"dir1"});
+  EXPECT_EQ(dir.read("pd/dir1"), "old\r\n");
 }
 
 }  // namespace

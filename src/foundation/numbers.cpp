@@ -1,7 +1,6 @@
 #include "foundation/numbers.h"
 
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -20,12 +19,14 @@ struct LeadingDigits {
   int exponent;
 };
 
+char* writeUnsigned(char* out, std::uint64_t value);
+
 LeadingDigits leadingDigits(float m) {
   LeadingDigits lead;
   if (m < 0x1p64f && m == std::floor(m)) {
     // Whole values, the usual case: the integer's digits are the exact value.
     char buffer[24];
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(m)).ptr;
+    char* end = writeUnsigned(buffer, static_cast<std::uint64_t>(m));
     int count = static_cast<int>(end - buffer);
     for (int i = 0; i < 8; ++i) lead.digits[i] = i < count ? buffer[i] : '0';
     lead.exponent = count - 1;
@@ -47,8 +48,17 @@ LeadingDigits leadingDigits(float m) {
   return lead;
 }
 
+// The decimal digits of value, at most 20 of them.
 char* writeUnsigned(char* out, std::uint64_t value) {
-  return std::to_chars(out, out + 24, value).ptr;
+  char digits[20];
+  char* first = digits + sizeof digits;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
+  std::memcpy(out, first, count);
+  return out + count;
 }
 
 char* writeZeros(char* out, int count) {
@@ -59,6 +69,11 @@ char* writeZeros(char* out, int count) {
 }  // namespace
 
 long roundToInteger(float x) {
+  // Whole values, such as every colour role, are what they are.
+  if (x >= -0x1p23f && x <= 0x1p23f) {
+    const long whole = static_cast<long>(x);
+    if (static_cast<float>(whole) == x) return whole;
+  }
   if (std::isnan(x)) return LONG_MIN;
   double value = x;
   if (value >= 0x1p63) return LONG_MAX;
@@ -73,25 +88,44 @@ float roundDown(float x) {
   return std::floor(x);
 }
 
-std::string numberToText(float x) {
-  if (std::isnan(x) || x == 0.0f) return " 0";  // -0 too; NaN never comes from reading
-  char buffer[32];
-  char* out = buffer;
+namespace {
+
+// numberToText written at out (at most 14 bytes); gives the end.
+char* writeNumberText(char* out, float x) {
+  if (std::isnan(x) || x == 0.0f) {  // -0 too; NaN never comes from reading
+    *out++ = ' ';
+    *out++ = '0';
+    return out;
+  }
   *out++ = x < 0.0f ? '-' : ' ';
   float m = std::fabs(x);
   if (m < 1e7f && m == std::floor(m)) {
-    out = writeUnsigned(out, static_cast<std::uint64_t>(m));
-    return std::string(buffer, out);
+    return writeUnsigned(out, static_cast<std::uint64_t>(m));
   }
   if (std::isinf(m)) m = FLT_MAX;
 
   // Seven significant digits, the eighth rounding half up, trailing zeros dropped.
-  LeadingDigits lead = leadingDigits(m);
   std::uint32_t digits = 0;
-  for (int i = 0; i < 7; ++i)
-    digits = digits * 10 + static_cast<std::uint32_t>(lead.digits[i] - '0');
-  int exponent = lead.exponent;
-  if (lead.digits[7] >= '5' && ++digits == 10000000) {
+  int eighth = 0;
+  int exponent = 7;
+  if (m < 0x1p32f && m == std::floor(m)) {
+    // A whole number of eight digits or more, such as a large total: its
+    // digits are the exact value, those after the eighth cut off.
+    std::uint32_t leading = static_cast<std::uint32_t>(m);
+    while (leading >= 100000000) {
+      leading /= 10;
+      ++exponent;
+    }
+    digits = leading / 10;
+    eighth = static_cast<int>(leading % 10);
+  } else {
+    LeadingDigits lead = leadingDigits(m);
+    for (int i = 0; i < 7; ++i)
+      digits = digits * 10 + static_cast<std::uint32_t>(lead.digits[i] - '0');
+    eighth = lead.digits[7] - '0';
+    exponent = lead.exponent;
+  }
+  if (eighth >= 5 && ++digits == 10000000) {
     digits = 1000000;
     ++exponent;
   }
@@ -117,7 +151,7 @@ std::string numberToText(float x) {
       out = writeZeros(out, -(e + n));
       for (int i = 0; i < n; ++i) *out++ = d[i];
     }
-    return std::string(buffer, out);
+    return out;
   }
   *out++ = d[0];
   if (n > 1) {
@@ -128,15 +162,53 @@ std::string numberToText(float x) {
   *out++ = exponent < 0 ? '-' : '+';
   int shown = exponent < 0 ? -exponent : exponent;
   if (shown < 10) *out++ = '0';
-  out = writeUnsigned(out, static_cast<std::uint64_t>(shown));
-  return std::string(buffer, out);
+  return writeUnsigned(out, static_cast<std::uint64_t>(shown));
+}
+
+}  // namespace
+
+std::string numberToText(float x) {
+  char buffer[printedNumberRoom];
+  return std::string(buffer, writeNumberText(buffer, x));
 }
 
 std::string printedNumber(float x) {
-  return numberToText(x) + ' ';
+  char buffer[printedNumberRoom];
+  return std::string(buffer, writePrintedNumber(buffer, x));
+}
+
+char* writePrintedNumber(char* out, float x) {
+  out = writeNumberText(out, x);
+  *out++ = ' ';
+  return out;
 }
 
 std::string pictureNumber(float x) {
+  char buffer[pictureNumberRoom];
+  return std::string(buffer, writePictureNumber(buffer, x));
+}
+
+// The usual case, a size in bytes: a whole number below 2^24 has at most eight
+// digits, so its picture is the digits right-aligned in the eight columns.
+char* writePictureNumber(char* out, float x) {
+  if (x >= 0.0f && x < 0x1p24f) {
+    std::uint32_t whole = static_cast<std::uint32_t>(x);
+    if (static_cast<float>(whole) == x) {
+      std::memcpy(out, "        ", 8);
+      char* digit = out + 8;
+      do {
+        *--digit = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+      } while (whole != 0);
+      return out + 8;
+    }
+  }
+  std::string general = pictureNumberInGeneral(x);
+  std::memcpy(out, general.data(), general.size());
+  return out + general.size();
+}
+
+std::string pictureNumberInGeneral(float x) {
   double m = std::fabs(static_cast<double>(x));
   if (m < 1e12) {
     // The first decimal digit after the units is 5 or more exactly when the
@@ -161,10 +233,42 @@ std::string pictureNumber(float x) {
   return '%' + (text[0] == ' ' ? text.substr(1) : text);
 }
 
-float readNumber(const std::string& t) {
-  std::string::size_type at = 0, size = t.size();
+namespace {
+
+bool isIgnoredInNumber(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A text of at most seven digits among blanks, tabs, CR and LF, and nothing
+// else, such as a size column: its value is the whole number the digits make,
+// exact in single precision. False for any other text.
+bool readPlainWholeNumber(std::string_view t, float& value) {
+  std::uint32_t number = 0;
+  int digits = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 7) return false;
+      number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    } else if (!isIgnoredInNumber(c)) {
+      return false;
+    }
+  }
+  value = static_cast<float>(number);
+  return true;
+}
+
+}  // namespace
+
+float readNumber(std::string_view t) {
+  float value;
+  if (readPlainWholeNumber(t, value)) return value;
+  return readNumberInGeneral(t);
+}
+
+float readNumberInGeneral(std::string_view t) {
+  std::string_view::size_type at = 0, size = t.size();
   auto peek = [&]() -> char {
-    while (at < size && (t[at] == ' ' || t[at] == '\t' || t[at] == '\r' || t[at] == '\n')) ++at;
+    while (at < size && isIgnoredInNumber(t[at])) ++at;
     return at < size ? t[at] : '\0';
   };
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };

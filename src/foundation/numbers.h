@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace lumov {
 
@@ -18,14 +19,27 @@ std::string numberToText(float x);
 
 // numberToText followed by one blank: a number written as a screen item.
 std::string printedNumber(float x);
+// The same written at out, which has room for printedNumberRoom bytes; gives
+// the end of what was written.
+constexpr int printedNumberRoom = 24;
+char* writePrintedNumber(char* out, float x);
 
 // The eight-column picture "########": rounded half up on the exact decimal
 // value, right-aligned; wider results are "%" followed by the digits.
 std::string pictureNumber(float x);
+// The same picture written at out, which has room for pictureNumberRoom bytes;
+// gives the end of what was written.
+constexpr int pictureNumberRoom = 24;
+char* writePictureNumber(char* out, float x);
 
 // The value of the number at the start of t, blanks, tabs, CR and LF ignored,
 // correctly rounded to single precision; beyond the range it saturates at the
 // largest finite value of its sign. No number gives 0.
-float readNumber(const std::string& t);
+float readNumber(std::string_view t);
+
+// The general ways of readNumber and pictureNumber, without their shortcuts for
+// plain whole numbers; the shortcuts give exactly what these give.
+float readNumberInGeneral(std::string_view t);
+std::string pictureNumberInGeneral(float x);
 
 }  // namespace lumov

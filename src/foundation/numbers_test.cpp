@@ -5,7 +5,12 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace lumov {
 
@@ -188,6 +193,161 @@ TEST(Numbers, RoundDown) {
   EXPECT_EQ(roundDown(13.5f), 13.0f);
   EXPECT_EQ(roundDown(5.0f), 5.0f);
   EXPECT_EQ(roundDown(1e20f), 1e20f);
+}
+
+// Two floats alike to the bit, so that -0 and 0 tell apart.
+bool sameBits(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(Numbers, ReadNumberShortcutGivesWhatTheGeneralWayGives) {
+  const char* const table[] = {
+      "",
+      "    ",
+      " 12 ",
+      "1 2 ",
+      "0000",
+      "9999",
+      "   0",
+      "1E3 ",
+      "1,0 ",
+      ".5  ",
+      " -5 ",
+      "+5  ",
+      "12K ",
+      "\t12\r",
+      "\n1\n2",
+      "1234567",
+      "12345678",
+      "0000000012",
+      "9999999",
+      "16777217",
+      " 1 2 3 4 5 6 7 ",
+      "1.",
+      "1e",
+      "d",
+      "  - ",
+      "1 .5",
+      "\x80"
+      "12",
+      "12\x1a",
+  };
+  for (const char* text : table) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(sameBits(readNumber(text), readNumberInGeneral(text)));
+  }
+  // Every size column of a whole number, as lists write them and otherwise.
+  char field[16];
+  for (int size = 0; size <= 9999; ++size) {
+    for (const char* format : {"%3d ", "%-4d", "%4d", "%03d ", " %d "}) {
+      std::snprintf(field, sizeof field, format, size);
+      ASSERT_TRUE(sameBits(readNumber(field), readNumberInGeneral(field))) << field;
+    }
+  }
+  // Short texts of the characters that can start, continue or end a number.
+  const char alphabet[] = " 0123456789.+-eEdD,\t\r\nK";
+  std::mt19937 random(1994);
+  for (int i = 0; i < 300000; ++i) {
+    std::string text(random() % 12, ' ');
+    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+    ASSERT_TRUE(sameBits(readNumber(text), readNumberInGeneral(text))) << '"' << text << '"';
+  }
+}
+
+TEST(Numbers, PictureShortcutGivesWhatTheGeneralWayGives) {
+  const float table[] = {0.0f,
+                         -0.0f,
+                         0.5f,
+                         -0.5f,
+                         1.5f,
+                         1023.5f,
+                         16777215.0f,
+                         16777216.0f,
+                         16777218.0f,
+                         99999999.0f,
+                         -1.0f,
+                         -16777215.0f,
+                         1e12f,
+                         FLT_MAX,
+                         -FLT_MAX,
+                         std::nextafter(16777216.0f, 0.0f),
+                         std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::denorm_min()};
+  for (float x : table) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(pictureNumber(x), pictureNumberInGeneral(x));
+  }
+  // Every size a list can hold, in bytes, and every whole number up to 2^20.
+  for (int size = 0; size <= 9999; ++size) {
+    const float bytes = static_cast<float>(size) * 1024.0f;
+    ASSERT_EQ(pictureNumber(bytes), pictureNumberInGeneral(bytes)) << size;
+    const float fraction = (static_cast<float>(size) + 0.25f) * 1024.0f;
+    ASSERT_EQ(pictureNumber(fraction), pictureNumberInGeneral(fraction)) << size;
+  }
+  for (int whole = 0; whole <= 1 << 20; ++whole) {
+    ASSERT_EQ(pictureNumber(static_cast<float>(whole)),
+              pictureNumberInGeneral(static_cast<float>(whole)));
+  }
+  // Any bit pattern but NaN, which no reading gives.
+  std::mt19937 random(1990);
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(random());
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isnan(x)) continue;
+    ASSERT_EQ(pictureNumber(x), pictureNumberInGeneral(x)) << x;
+  }
+}
+
+// The text of a whole number of eight digits or more by the rule spelled out:
+// seven digits, the eighth rounding half up, trailing zeros dropped, exponent form.
+std::string wholeNumberText(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  int exponent = static_cast<int>(digits.size()) - 1;
+  long seven = std::stol(digits.substr(0, 7));
+  if (digits[7] >= '5' && ++seven == 10000000) {
+    seven = 1000000;
+    ++exponent;
+  }
+  std::string kept = std::to_string(seven);
+  while (kept.back() == '0') kept.pop_back();
+  std::string text = " " + kept.substr(0, 1);
+  if (kept.size() > 1) text += "." + kept.substr(1);
+  return text + "E+" + (exponent < 10 ? "0" : "") + std::to_string(exponent);
+}
+
+TEST(Numbers, LargeWholeNumbersFollowTheSevenDigitRule) {
+  const float table[] = {1e7f,         12000.0f * 1024.0f, 1e7f + 384.0f, 99999995.0f, 99999990.0f,
+                         123456789.0f, 4294967040.0f,      4294967296.0f, 1e12f};
+  for (float x : table) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(numberToText(x), wholeNumberText(static_cast<std::uint64_t>(x)));
+    EXPECT_EQ(printedNumber(x), wholeNumberText(static_cast<std::uint64_t>(x)) + " ");
+  }
+  std::mt19937_64 random(2024);
+  for (int i = 0; i < 300000; ++i) {
+    const float x = static_cast<float>(10000000 + random() % (std::uint64_t{1} << 36));
+    ASSERT_EQ(numberToText(x), wholeNumberText(static_cast<std::uint64_t>(x))) << x;
+  }
+}
+
+TEST(Numbers, RoundToIntegerOfWholeValuesAndOthers) {
+  // Rounded as the halves-to-even rule says, computed here the slow way.
+  auto expected = [](float x) {
+    const double whole = std::floor(static_cast<double>(x));
+    const double fraction = static_cast<double>(x) - whole;
+    const bool odd = std::fmod(whole, 2.0) != 0.0;
+    return static_cast<long>(fraction > 0.5 || (fraction == 0.5 && odd) ? whole + 1 : whole);
+  };
+  std::mt19937 random(7);
+  for (int i = 0; i < 300000; ++i) {
+    const float x = static_cast<float>(static_cast<int>(random() % 20000000) - 10000000) /
+                    static_cast<float>(1 << (random() % 4));
+    ASSERT_EQ(roundToInteger(x), expected(x)) << x;
+  }
+  for (float x : {-0x1p23f, 0x1p23f, 0x1p23f + 1.0f, -0x1p23f - 1.0f, 31.0f, -0.0f}) {
+    EXPECT_EQ(roundToInteger(x), expected(x)) << x;
+  }
 }
 
 }  // namespace

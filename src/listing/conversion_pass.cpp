@@ -58,19 +58,18 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
   printLine(listingName + std::string(9, ' '));
 }
 
-// Shown after every entry: the label is made once, not for each of them.
-const std::string totalLabel = "Total K-bytes on System = ";
-
+// Shown after every entry, so the console writes only what changed: mostly
+// the last digits of the total.
 void showTotal(const RunSettings& run) {
-  locate(17, 11);
-  setColour(run.colourWF);
-  printText(totalLabel);
-  setColour(run.colourHF);
-  printText("[ ");
-  setColour(run.colourDU);
-  printText(printedNumber(roundDown(run.totalKBytes)));
-  setColour(run.colourHF);
-  printLine(" ]");
+  char number[printedNumberRoom];
+  const char* numberEnd = writePrintedNumber(number, roundDown(run.totalKBytes));
+  const ColouredText parts[] = {
+      {run.colourWF, "Total K-bytes on System = "},
+      {run.colourHF, "[ "},
+      {run.colourDU, std::string_view(number, static_cast<std::size_t>(numberEnd - number))},
+      {run.colourHF, " ]"},
+  };
+  printLineAt(17, 11, parts, 4);
 }
 
 // A /Q entry is part of the listing's name; "\" or ":" would take it out of the
@@ -79,21 +78,33 @@ bool leavesProDoorDirectory(const std::string& listingNumber) {
   return listingNumber.find_first_of("\\:") != std::string::npos;
 }
 
+// The report of an entry without a description: the prefix, then the name
+// without its trailing blanks, in small letters.
+void formReport(const std::string& prefix, const std::string& fileName, std::string& report) {
+  std::string::size_type end = fileName.size();
+  while (end > 0 && fileName[end - 1] == ' ') --end;
+  report.assign(prefix);
+  for (std::string::size_type i = 0; i < end; ++i) {
+    const char c = fileName[i];
+    report.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+}
+
 // With DZ=YES an entry reported as missing first looks for a description in
 // its upload. With CF=YES (filesOnDisk given) each entry is matched against the
 // directory's files, and the files left over are logged once the input is read
 // to its end, before the listing is put in place: a listing in place has all
 // its lines in the log. Every line of an entry comes before its listing line.
-void convertLines(RunSettings& run, TextFile& input, TextFile& listing,
+void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile& log,
                   DirectoryFiles* filesOnDisk) {
   const std::string directory = upperCase(run.currentDirectoryPath);
   const std::string reportPrefix = "NO Description Found For:  " + directory + "\\";
   const bool describe = run.descriptionsFromArchives == "YES";
   const bool logging = errorLogWritten(run);
-  std::string line;
+  std::string report;
   ListingEntry entry;
   while (!atEnd(input)) {
-    line = readLine(input);
+    const std::string_view line = readLineView(input);
     if (!isEntryLine(line)) {
       writePassThroughLine(listing, line);
       continue;
@@ -103,39 +114,61 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing,
     showTotal(run);
     if (describe && entry.reportMissing &&
         describeFromUpload(directory, entry) == ArchiveSearch::unreadable && logging) {
-      appendToErrorLog(run, "NO Readable FILE_ID.DIZ In:  " + directory + "\\" +
-                                lowerCase(trimTrailing(entry.fileName)));
+      appendToHeldErrorLog(run, log, "NO Readable FILE_ID.DIZ In:  " + directory + "\\" +
+                                         lowerCase(trimTrailing(entry.fileName)));
     }
     if (entry.reportMissing && logging) {
-      appendToErrorLog(run, reportPrefix + lowerCase(trimTrailing(entry.fileName)));
+      formReport(reportPrefix, entry.fileName, report);
+      appendToHeldErrorLog(run, log, report);
     }
     if (filesOnDisk != nullptr) {
       const std::string name = trimTrailing(entry.fileName);
       if (!markNamed(*filesOnDisk, name)) {
-        appendToErrorLog(run, "NO File Found For:  " + directory + "\\" + lowerCase(name));
+        appendToHeldErrorLog(run, log, "NO File Found For:  " + directory + "\\" + lowerCase(name));
       }
     }
     writeListingEntry(listing, entry);
   }
   if (filesOnDisk != nullptr) {
     for (const std::string& name : unnamedFiles(*filesOnDisk)) {
-      appendToErrorLog(run, "NOT Listed In files.bbs:  " + directory + "\\" + lowerCase(name));
+      appendToHeldErrorLog(run, log,
+                           "NOT Listed In files.bbs:  " + directory + "\\" + lowerCase(name));
     }
   }
 }
 
-}  // namespace
+// A finished listing is put in place only once the listings after it are
+// being written, so that the device has written it meanwhile: the oldest are
+// made durable and renamed a batch at a time, their directory synced once at
+// the end of the pass. At most twice a batch waits, well below the 64 files
+// written aside that the signal handler removes.
+constexpr long listingsPerBatch = 16;
 
-void runConversionPass(RunSettings& run) {
-  showModeBanner(run);
+// The end of a pass that fails: what was done before the failure is made as it
+// would have been had each step finished at once. The listings converted are
+// put in place first, then the reports of the directory are written out; a
+// failure of either came before the one being raised, and is raised instead.
+// When the listings fail, the directory's reports would never have been
+// written.
+void finishAfterFailure(TextFile& log) {
+  try {
+    finishReplacements();
+  } catch (...) {
+    abandonFile(log);
+    throw;
+  }
+  closeHeldErrorLog(log);
+}
+
+void convertDirectories(RunSettings& run, TextFile& log) {
   // Counted in whole numbers: from 2^24 on, adding 1 to a float changes nothing,
   // and a huge ND or /Q list must still end.
   for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
     const bool quick = isQuick(run);
     run.currentDirectoryPath = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
     run.currentInputFile = upperCase(run.currentDirectoryPath) + "\\files.bbs";
-    std::string listingNumber = quick ? tableEntry(run.quickDirectories, k)
-                                      : trimLeading(numberToText(run.firstDirectory));
+    std::string listingNumber =
+        quick ? tableEntry(run.quickDirectories, k) : trimLeading(numberToText(run.firstDirectory));
     std::string listingName = upperCase(run.proDoorPath) + "\\dir" + listingNumber;
     showProgress(run, listingName);
 
@@ -149,14 +182,32 @@ void runConversionPass(RunSettings& run) {
     DirectoryFiles filesOnDisk;
     const bool checkFiles = run.checkFilesOnDisk == "YES" && errorLogWritten(run);
     if (checkFiles) filesOnDisk = readDirectoryFiles(upperCase(run.currentDirectoryPath));
-    // Written aside and put in place by closeFile; a failure before that leaves
-    // the old listing as it was.
+    // Written aside and put in place later; a failure before that leaves the
+    // old listing as it was.
     TextFile listing = openForReplacement(listingName);
-    convertLines(run, input, listing, checkFiles ? &filesOnDisk : nullptr);
+    convertLines(run, input, listing, log, checkFiles ? &filesOnDisk : nullptr);
+    // The log is closed while the listing is still open, as it was after
+    // every report, so the two are never open for writing at other times.
+    closeHeldErrorLog(log);
 
     run.firstDirectory = static_cast<float>(k + 1);
     closeFile(input);
-    closeFile(listing);
+    closeFileLater(listing);
+    if (replacementsClosedLater() >= 2 * listingsPerBatch) finishReplacements(listingsPerBatch);
+  }
+  finishReplacements();
+}
+
+}  // namespace
+
+void runConversionPass(RunSettings& run) {
+  showModeBanner(run);
+  TextFile log;  // the error log while a directory's reports are written
+  try {
+    convertDirectories(run, log);
+  } catch (...) {
+    finishAfterFailure(log);
+    throw;
   }
 }
 

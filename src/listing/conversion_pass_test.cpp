@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "errors/errors.h"
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
@@ -622,6 +623,122 @@ TEST_F(ConversionPassChecks, LinesOfEveryDirectoryInOrder) {
   EXPECT_EQ(memory.calls,
             (std::vector<std::string>{"fileNames C:\\DL", "kindOf C:\\DL\\WIDGET.ZIP",
                                       "fileNames C:\\DL2", "kindOf C:\\DL2\\LOST.ZIP"}));
+}
+
+// Many reports in many directories, more than one buffer of them, after a log
+// that ends in a byte 26: the bytes appending each line on its own gives.
+TEST_F(ConversionPass, ReportsGiveTheBytesOfOneAppendEach) {
+  dir.write("GT/Lumov.Err",
+            "Earlier message\r\n\x1a"
+            "after the end\r\n");
+  std::string expected = "Earlier message\r\n";
+  for (int n = 1; n <= 3; ++n) {
+    std::string filesBbs;
+    const std::string name = "D" + std::to_string(n);
+    for (int i = 0; i < 1500; ++i) {
+      std::string file = "F" + std::to_string(i) + ".ZIP";
+      file.resize(13, ' ');
+      filesBbs += file + "  1 01-14-90" + (i % 3 == 0 ? " Described\r\n" : " \r\n");
+      if (i % 3 != 0) {
+        expected += "NO Description Found For:  C:\\FILES\\" + name + "\\f" + std::to_string(i) +
+                    ".zip\r\n";
+      }
+    }
+    addDirectory(n, name, filesBbs);
+  }
+  normalRun(3);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(dir.read("GT/Lumov.Err"), expected);
+}
+
+// The disk is full from the first write of the log on: the run fails with 61
+// named after the log's append, the log keeps what it had, the directory being
+// converted keeps its old listing and the one converted before is in place.
+TEST_F(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
+  dir.write("GT/Lumov.Err", "Earlier message\r\n");
+  dir.write("PD/dir1", "old one\r\n");
+  dir.write("PD/dir2", "old two\r\n");
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Described\r\n");
+  addDirectory(2, "B",
+               "B.ZIP          1 01-14-90 Described\r\n"
+               "NODESC.ZIP     1 01-14-90 \r\n"
+               "C.ZIP          1 01-14-90 Described\r\n");
+  normalRun(2);
+  RunTimeError failure(0, "");
+  {
+    // Write 1 is dir1's listing; the next is the log's, then dir2's listing.
+    InjectedFaults faults(HostOperation::write, 2, ENOSPC, true);
+    try {
+      runConversionPass(run);
+    } catch (const RunTimeError& error) {
+      failure = error;
+    }
+  }
+  EXPECT_EQ(failure.number, 61);
+  EXPECT_EQ(failure.where, "closeFile C:\\GT\\Lumov.Err");
+  EXPECT_EQ(dir.read("GT/Lumov.Err"), "Earlier message\r\n");
+  EXPECT_EQ(dir.read("PD/dir1"), "A.ZIP            1024  01-14-90  Described\r\n");
+  EXPECT_EQ(dir.read("PD/dir2"), "old two\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2"}));
+  // The log is closed again: the failure report may append to it.
+  appendToErrorLog(run, "Disk is FULL !...........[Dos Error= 61]");
+  EXPECT_EQ(dir.read("GT/Lumov.Err"),
+            "Earlier message\r\nDisk is FULL !...........[Dos Error= 61]\r\n");
+}
+
+// Listings converted before a failure are complete and in place, however many
+// were still waiting to be put in place; the one being written and the ones
+// after it are as they were, and nothing is left beside them.
+TEST_F(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplete) {
+  const long count = 45;
+  for (long n = 1; n <= count; ++n) {
+    dir.write("PD/dir" + std::to_string(n), "old\r\n");
+    if (n == 40) {
+      setTableEntry(run.directoryTable, n, "C:\\FILES\\GONE");
+      continue;
+    }
+    addDirectory(n, "D" + std::to_string(n), "A.ZIP          1 01-14-90 Text\r\n");
+  }
+  normalRun(count);
+  EXPECT_EQ(failureOfPass(), 76);
+  std::set<std::string> names;
+  for (long n = 1; n <= count; ++n) {
+    const std::string name = "dir" + std::to_string(n);
+    names.insert(name);
+    EXPECT_EQ(dir.read("PD/" + name),
+              n < 40 ? "A.ZIP            1024  01-14-90  Text\r\n" : "old\r\n")
+        << name;
+  }
+  EXPECT_EQ(filesUnder(dir.at("PD")), names);
+}
+
+// Making a finished listing durable fails: it and the listings after it stay
+// as they were, the ones before it are in place, and the failure is the one of
+// closing it.
+TEST_F(ConversionPass, FailureToMakeAListingDurable) {
+  const long count = 40;
+  for (long n = 1; n <= count; ++n) {
+    dir.write("PD/dir" + std::to_string(n), "old\r\n");
+    addDirectory(n, "D" + std::to_string(n), "A.ZIP          1 01-14-90 Text\r\n");
+  }
+  normalRun(count);
+  RunTimeError failure(0, "");
+  {
+    InjectedFaults faults(HostOperation::sync, 5, EIO);
+    try {
+      runConversionPass(run);
+    } catch (const RunTimeError& error) {
+      failure = error;
+    }
+  }
+  EXPECT_EQ(failure.number, 57);
+  EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir5");
+  for (long n = 1; n <= count; ++n) {
+    const std::string name = "PD/dir" + std::to_string(n);
+    EXPECT_EQ(dir.read(name), n < 5 ? "A.ZIP            1024  01-14-90  Text\r\n" : "old\r\n")
+        << name;
+  }
+  EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ std::vector<std::string> unnamedFiles(const DirectoryFiles& files) {
   std::vector<std::string> unnamed;
   for (std::size_t i = 0; i < files.names.size(); ++i) {
     if (files.named[i]) continue;
+    // Listings being written aside by this run.
+    if (files.names[i].rfind(".lumov-", 0) == 0) continue;
     const std::string folded = lowerCase(files.names[i]);
     if (std::find(std::begin(listFiles), std::end(listFiles), folded) != std::end(listFiles)) {
       continue;

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "foundation/numbers.h"
 #include "listing/listing_entry.h"
 
@@ -6,19 +8,15 @@ namespace lumov {
 namespace {
 
 // Fixed columns of an entry line, as 0-based offsets.
-constexpr std::string::size_type nameColumns = 13;
-constexpr std::string::size_type sizeStart = 13, sizeColumns = 4;  // columns 14-17
-constexpr std::string::size_type dateStart = 17, dateColumns = 9;  // 18-26, mark last
-constexpr std::string::size_type descriptionStart = 26;            // 27 onwards
+constexpr std::string_view::size_type nameColumns = 13;
+constexpr std::string_view::size_type sizeStart = 13, sizeColumns = 4;  // columns 14-17
+constexpr std::string_view::size_type dateStart = 17, dateColumns = 9;  // 18-26, mark last
+constexpr std::string_view::size_type descriptionStart = 26;            // 27 onwards
 
 // The characters of line from offset start, at most count of them; none past the end.
-void cut(const std::string& line, std::string::size_type start, std::string::size_type count,
-         std::string& into) {
-  if (start >= line.size()) {
-    into.clear();
-  } else {
-    into.assign(line, start, count);
-  }
+std::string_view cut(std::string_view line, std::string_view::size_type start,
+                     std::string_view::size_type count) {
+  return start >= line.size() ? std::string_view() : line.substr(start, count);
 }
 
 // A description that opens with one of these holds no real text.
@@ -28,44 +26,46 @@ bool marksNoDescription(char first) {
 
 }  // namespace
 
-bool isEntryLine(const std::string& line) {
+bool isEntryLine(std::string_view line) {
   if (line.empty() || line[0] == ' ') return false;
   return line.size() >= 17 && line[16] == ' ';
 }
 
-void parseEntry(const std::string& line, const std::string& noDescriptionText,
-                ListingEntry& entry) {
-  cut(line, 0, nameColumns, entry.fileName);
+void parseEntry(std::string_view line, const std::string& noDescriptionText, ListingEntry& entry) {
+  entry.fileName.assign(cut(line, 0, nameColumns));
 
   // The size column is read as it stands; no number, zero or less counts as 1.
-  std::string& field = entry.date;  // reused as scratch for the size, then the date
-  cut(line, sizeStart, sizeColumns, field);
-  float size = readNumber(field);
+  float size = readNumber(cut(line, sizeStart, sizeColumns));
   entry.sizeKBytes = size < 1 ? 1 : size;
 
-  cut(line, dateStart, dateColumns, field);
+  std::string& field = entry.date;
+  field.assign(cut(line, dateStart, dateColumns));
   if (field.size() >= 3 && field[0] == ' ' && field[2] == '-') field[0] = '0';
   if (field.empty()) field = "Missing!";
   entry.isNew = field.back() == '*';
   if (field.size() > 8) field.resize(8);
 
-  cut(line, descriptionStart, std::string::npos, entry.description);
-  if (entry.description.empty() || marksNoDescription(entry.description[0])) {
+  std::string_view description = cut(line, descriptionStart, std::string_view::npos);
+  if (description.empty() || marksNoDescription(description[0])) {
     // A leading full stop asks for the replacement without a report.
-    entry.reportMissing = entry.description.empty() || entry.description[0] != '.';
+    entry.reportMissing = description.empty() || description[0] != '.';
     entry.description = noDescriptionText;
     entry.descriptionReplaced = true;
   } else {
     // Commas become blanks; the length stays.
-    for (char& c : entry.description) {
-      if (c == ',') c = ' ';
+    entry.description.assign(description);
+    char* text = entry.description.data();
+    char* end = text + entry.description.size();
+    while (void* comma = std::memchr(text, ',', static_cast<std::size_t>(end - text))) {
+      text = static_cast<char*>(comma);
+      *text++ = ' ';
     }
     entry.descriptionReplaced = false;
     entry.reportMissing = false;
   }
 }
 
-ListingEntry parseEntry(const std::string& line, const std::string& noDescriptionText) {
+ListingEntry parseEntry(std::string_view line, const std::string& noDescriptionText) {
   ListingEntry entry;
   parseEntry(line, noDescriptionText, entry);
   return entry;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "foundation/files.h"
 
@@ -17,13 +18,13 @@ struct ListingEntry {
   bool reportMissing = false;
 };
 
-bool isEntryLine(const std::string& line);
-ListingEntry parseEntry(const std::string& line, const std::string& noDescriptionText);
+bool isEntryLine(std::string_view line);
+ListingEntry parseEntry(std::string_view line, const std::string& noDescriptionText);
 // The same into an entry whose texts are reused, so a long pass does not
 // allocate for every line.
-void parseEntry(const std::string& line, const std::string& noDescriptionText, ListingEntry& entry);
+void parseEntry(std::string_view line, const std::string& noDescriptionText, ListingEntry& entry);
 
-void writePassThroughLine(TextFile& listing, const std::string& line);
+void writePassThroughLine(TextFile& listing, std::string_view line);
 void writeListingEntry(TextFile& listing, const ListingEntry& entry);
 // The last blank among characters 1 to 39, or 0 when there is none.
 long splitDescription(const std::string& description);

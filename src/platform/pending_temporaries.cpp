@@ -17,7 +17,9 @@ struct PendingTemporary {
   volatile sig_atomic_t inUse = 0;
   char path[PATH_MAX];
 };
-PendingTemporary pendingTemporaries[4];
+// The listing being written and those closed later waiting to be put in
+// place (a batch of them, see the conversion pass), with room to spare.
+PendingTemporary pendingTemporaries[64];
 
 }  // namespace
 

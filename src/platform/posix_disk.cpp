@@ -1,6 +1,7 @@
 #include "platform/posix_disk.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +59,23 @@ mode_t currentUmask() {
   return mask;
 }
 
+// A directory entry as Disk::entryOf names it: the directory's device and
+// inode, and the last component of the path in small letters.
+std::string entryKey(const struct stat& directoryInfo, const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  std::string key = std::to_string(directoryInfo.st_dev) + ":" +
+                    std::to_string(directoryInfo.st_ino) + "/" +
+                    (slash == std::string::npos ? path : path.substr(slash + 1));
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
 // The rename made durable with its directory. A directory this user may not
 // open cannot be synced, which endangers neither file; a fault syncing it is
 // reported.
-void syncDirectory(Disk& disk, const std::string& directory) {
+void syncDirectoryAt(Disk& disk, const std::string& directory) {
   int number = hostOpen(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (number < 0) {
     if (errno == EACCES || errno == EPERM) return;
@@ -173,27 +187,61 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   } else {
     replacement.mode = 0666 & ~currentUmask();
   }
-  const std::string directory = parentOf(target);
+  std::string directory = parentOf(target);
   if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
   if (grantsNoWrite(info)) fail(75);
+  replacement.entry = entryKey(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
   // and remembered before a signal can end the run and leave it behind.
   std::string temporary = joinPath(directory, ".lumov-XXXXXX");
   int number;
+  int error;
   {
     SignalsHeld held;
     number = hostCreateTemporary(temporary);
+    error = errno;
     if (number >= 0) rememberTemporary(temporary);
   }
-  if (number < 0) fail(errorForOpen(errno, DiskAccess::write));
+  if (number < 0) fail(errorForOpen(error, DiskAccess::write));
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
   replacement.target = std::move(target);
+  replacement.directory = std::move(directory);
   return replacement;
 }
 
 void PosixDisk::finishReplacement(Replacement& replacement) {
+  putInPlace(replacement);
+  syncDirectory(replacement.directory);
+}
+
+void PosixDisk::startWriteBack(Replacement& replacement) noexcept {
+  // Only a head start: a failure shows when the file is made durable.
+  hostStartWriteBack(replacement.descriptor.number());
+}
+
+void PosixDisk::syncDirectory(const std::string& directory) {
+  syncDirectoryAt(*this, directory);
+}
+
+std::string PosixDisk::entryOf(const std::string& name) noexcept {
+  try {
+    const std::string path = resolveHostPath(name);
+    struct stat info;
+    if (hostLinkStatus(path.c_str(), info)) {
+      if (S_ISLNK(info.st_mode)) return "";
+    } else if (errno != ENOENT) {
+      return "";
+    }
+    if (!hostStatus(parentOf(path).c_str(), info) || !S_ISDIR(info.st_mode)) return "";
+    return entryKey(info, path);
+  } catch (...) {
+    return "";
+  }
+}
+
+void PosixDisk::putInPlace(Replacement& replacement) {
   const int number = replacement.descriptor.number();
   int failure = 0;
   if (!hostSync(number)) failure = errorForFault(errno);
@@ -221,7 +269,6 @@ void PosixDisk::finishReplacement(Replacement& replacement) {
     fail(failure);
   }
   forgetTemporary(replacement.temporary);
-  syncDirectory(*this, parentOf(replacement.target));
 }
 
 void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {

@@ -20,6 +20,10 @@ class PosixDisk : public Disk {
   Replacement beginReplacement(const std::string& name) override;
   void finishReplacement(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
+  void startWriteBack(Replacement& replacement) noexcept override;
+  void putInPlace(Replacement& replacement) override;
+  void syncDirectory(const std::string& directory) override;
+  std::string entryOf(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
 };

@@ -48,9 +48,9 @@ auto retrying(HostOperation operation, Call call) -> decltype(call()) {
 
 const char* hostOperationName(HostOperation operation) {
   static const char* const names[hostOperationCount] = {
-      "open",   "read",         "write",           "seek",   "length", "setLength",
-      "close",  "sync",         "createTemporary", "rename", "remove", "changeMode",
-      "status", "listDirectory"};
+      "open",   "read",          "write",           "seek",   "length", "setLength",
+      "close",  "sync",          "createTemporary", "rename", "remove", "changeMode",
+      "status", "listDirectory", "writeBack"};
   return names[static_cast<int>(operation)];
 }
 
@@ -136,6 +136,15 @@ bool hostClose(int descriptor) {
 
 bool hostSync(int descriptor) {
   return retrying(HostOperation::sync, [&] { return ::fsync(descriptor); }) == 0;
+}
+
+bool hostStartWriteBack(int descriptor) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  return retrying(HostOperation::writeBack,
+                  [&] { return ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE); }) == 0;
+#else
+  return retrying(HostOperation::writeBack, [&] { return descriptor < 0 ? -1 : 0; }) == 0;
+#endif
 }
 
 int hostCreateTemporary(std::string& templ) {

@@ -116,6 +116,8 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
   replacement.temporary =
       (directory.empty() ? "" : directory + "\\") + ".lumov-" + std::to_string(nextTemporary_++);
   replacement.target = name;
+  replacement.directory = directory;
+  replacement.entry = name;
   replacement.descriptor = open(replacement.temporary, DiskAccess::write).descriptor;
   return replacement;
 }

@@ -29,6 +29,10 @@ class MemoryDisk : public Disk {
   Replacement beginReplacement(const std::string& name) override;
   void finishReplacement(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
+  void startWriteBack(Replacement&) noexcept override {}
+  void putInPlace(Replacement& replacement) override { finishReplacement(replacement); }
+  void syncDirectory(const std::string&) override {}
+  std::string entryOf(const std::string& name) noexcept override { return name; }
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
 
