@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/host_errors.h"
@@ -121,18 +123,48 @@ std::string drive(const TempDir& area) {
   return area.at(driveFolder);
 }
 
+// Old listings are not readable by everyone, so that a replacement that widens
+// them shows.
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+constexpr mode_t oldListingMode = 0640;
+
 void writeArea(const TempDir& area, const SweepArea& spec) {
-  for (const auto& [path, content] : spec.files) area.write(areaFile(path), content);
+  for (const auto& [path, content] : spec.files) {
+    area.write(areaFile(path), content);
+    if (folderOf(path) == spec.proDoorFolder)
+      chmod(area.at(areaFile(path)).c_str(), oldListingMode);
+  }
+}
+
+// The old listings' permission bits, as they were. A status that says a listing
+// is gone just after the lookup found it is believed, as when another program
+// removed it: the new listing then has the bits of a new file.
+void checkModes(const SweepArea& spec, const TempDir& area, bool toldGone,
+                std::ostringstream& problems) {
+  const mode_t newFile = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  for (const auto& entry : spec.files) {
+    const std::string& path = entry.first;
+    struct stat info;
+    if (folderOf(path) != spec.proDoorFolder || stat(area.at(areaFile(path)).c_str(), &info) != 0)
+      continue;
+    const mode_t mode = info.st_mode & 07777;
+    if (mode != oldListingMode && !(toldGone && mode == newFile)) {
+      problems << path << " has mode " << std::oct << mode << std::dec << "\n";
+    }
+  }
 }
 
 bool isTemporary(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return path.compare(slash == std::string::npos ? 0 : slash + 1, 7, ".lumov-") == 0;
-}
-
-std::string folderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 std::string lowered(std::string text) {
@@ -327,8 +359,12 @@ LumovInvocation faultedInvocation(const std::string& fault, const std::string& c
   return invocation;
 }
 
-// "" when the case holds; otherwise what went wrong.
-std::string sweepOne(const SweepArea& spec, const Baseline& base, const FaultCase& c) {
+struct SweepOutcome {
+  int exitStatus = -1;
+  std::string problems;  // "" when the case holds
+};
+
+SweepOutcome sweepOne(const SweepArea& spec, const Baseline& base, const FaultCase& c) {
   TempDir area;
   writeArea(area, spec);
   LumovRun run = runLumov(area, faultedInvocation(c.description(), ""));
@@ -337,6 +373,8 @@ std::string sweepOne(const SweepArea& spec, const Baseline& base, const FaultCas
   if (run.exitStatus == 125) problems << "fault not understood\n";
   checkFiles(spec, base, after, problems);
   checkOutcome(c, base, run, after, problems);
+  const bool toldGone = c.operation == HostOperation::status && c.failure.error == ENOENT;
+  checkModes(spec, area, toldGone, problems);
 
   // And the next night's run puts everything right.
   LumovRun again = runLumov(area, LumovInvocation{});
@@ -351,6 +389,7 @@ std::string sweepOne(const SweepArea& spec, const Baseline& base, const FaultCas
     }
   }
   checkFiles(spec, Baseline{base.before, base.clean, "", "", {}}, fixed, later);
+  checkModes(spec, area, toldGone, later);
   for (const auto& [path, content] : fixed) {
     if (!isLog(spec, path)) continue;
     bool expected = spec.keepsOldLog
@@ -361,11 +400,11 @@ std::string sweepOne(const SweepArea& spec, const Baseline& base, const FaultCas
     if (!expected) later << "log " << path << " is not what a clean run writes\n";
   }
   if (!later.str().empty()) problems << "the clean run after it: " << later.str();
-  if (problems.str().empty()) return "";
+  if (problems.str().empty()) return {run.exitStatus, ""};
   std::string errors = run.errors;
   if (!errors.empty() && errors.back() == '\n') errors.pop_back();
-  return c.description() + " (status " + std::to_string(run.exitStatus) + ", \"" + errors +
-         "\"):\n" + problems.str();
+  return {run.exitStatus, c.description() + " (status " + std::to_string(run.exitStatus) + ", \"" +
+                              errors + "\"):\n" + problems.str()};
 }
 
 Baseline cleanRun(const SweepArea& spec) {
@@ -433,7 +472,7 @@ void sweep(const SweepArea& spec) {
   ASSERT_GT(total, 0) << "no host call counted";
 
   const std::vector<FaultCase> cases = casesFor(base);
-  std::vector<std::string> outcomes(cases.size());
+  std::vector<SweepOutcome> outcomes(cases.size());
   std::atomic<std::size_t> next{0};
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
   const auto start = std::chrono::steady_clock::now();
@@ -452,11 +491,21 @@ void sweep(const SweepArea& spec) {
             << "a clean run after it) in " << seconds
             << " s; calls of the clean run:" << counted.str() << "\n";
 
+  // How the faults ended: which statuses, and how many that were not harmless
+  // left no trace.
+  std::map<int, int> statuses;
+  int absorbed = 0;
   int failed = 0;
-  for (const std::string& outcome : outcomes) {
-    if (outcome.empty()) continue;
-    if (++failed <= 40) ADD_FAILURE() << outcome;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ++statuses[outcomes[i].exitStatus];
+    const int error = cases[i].failure.error;
+    if (outcomes[i].exitStatus == 0 && error != 0 && error != EINTR) ++absorbed;
+    if (outcomes[i].problems.empty()) continue;
+    if (++failed <= 40) ADD_FAILURE() << outcomes[i].problems;
   }
+  std::cout << "  exit statuses:";
+  for (const auto& [status, count] : statuses) std::cout << " " << status << " x" << count;
+  std::cout << "; host errors absorbed without a trace: " << absorbed << "\n";
   EXPECT_EQ(failed, 0) << "of " << cases.size() << " faulted runs";
 }
 
