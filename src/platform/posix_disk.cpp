@@ -163,21 +163,21 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   struct stat info;
   // A listing that is a link is written where the link leads, as writing it in
   // place would; only the link's target is replaced.
-  if (hostLinkStatus(target.c_str(), info)) {
-    if (S_ISLNK(info.st_mode)) {
-      if (char* real = realpath(target.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-      }
+  bool exists = hostLinkStatus(target.c_str(), info);
+  if (!exists && errno != ENOENT) fail(errorForLookup(errno));
+  if (exists && S_ISLNK(info.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
     }
-  } else if (errno != ENOENT) {
-    fail(errorForLookup(errno));
+    exists = statusOf(target, info);
   }
 
   Replacement replacement;
-  // The new file takes the old one's permission bits and owner, read now: a
-  // listing is never widened by a status that fails later.
-  if (statusOf(target, info)) {
+  // The new file takes the old one's permission bits and owner, read now and
+  // from the one status that found it: a listing is never widened by a second
+  // look that fails or says it is gone.
+  if (exists) {
     if (S_ISDIR(info.st_mode) || grantsNoWrite(info)) fail(75);
     // Someone else's listing that this user may not write stays theirs.
     if (!hostMayWrite(target.c_str())) fail(errorForOpen(errno, DiskAccess::write));

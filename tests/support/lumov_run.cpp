@@ -149,7 +149,7 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  std::string program = LUMOV_EXECUTABLE;
+  std::string program = invocation.program.empty() ? LUMOV_EXECUTABLE : invocation.program;
   std::vector<std::string> arguments = invocation.arguments;
   std::vector<char*> argv = {program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());

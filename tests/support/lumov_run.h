@@ -53,6 +53,7 @@ struct LumovInvocation {
   // The largest file the run may write (RLIMIT_FSIZE), in bytes; 0: no limit.
   // Standard output is a file of the run too, and the screen log is not read.
   unsigned long fileSizeLimit = 0;
+  std::string program = "";  // the executable; "": lumov
 };
 
 // A user and group with no rights of their own, for runs as another user.
