@@ -1,14 +1,8 @@
 // libFuzzer target: any bytes as an uploaded archive, read by the archive
 // reader through a disk in memory, and its text made into a description line.
-// Built from the top of the repository with
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc -Itests
-//     -o archive_description_fuzzer SOURCES -larchive
-// where SOURCES are this file, src/listing/archive_description.cpp,
-// src/listing/description_text.cpp, src/foundation/disk.cpp and
-// tests/support/memory_disk.cpp; run as
-//   ./archive_description_fuzzer CORPUS fuzz/corpus/archive_description
+// Built and run by fuzz/run.
 // The seeds are archives made by tests/support/archive_builder; inputs that
-// once failed are kept in fuzz/regressions/archive_description.
+// once failed are kept in fuzz/regressions/archive_description_fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <string>

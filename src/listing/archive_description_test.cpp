@@ -297,9 +297,10 @@ TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
   };
   int seen = 0;
   for (const char* folder :
-       {"fuzz/corpus/archive_description", "fuzz/regressions/archive_description"}) {
-    for (const auto& item :
-         std::filesystem::directory_iterator(std::string(LUMOV_SOURCE_DIR) + "/" + folder)) {
+       {"fuzz/corpus/archive_description_fuzzer", "fuzz/regressions/archive_description_fuzzer"}) {
+    const std::string path = std::string(LUMOV_SOURCE_DIR) + "/" + folder;
+    if (!std::filesystem::is_directory(path)) continue;  // no regression kept yet
+    for (const auto& item : std::filesystem::directory_iterator(path)) {
       const std::string name = item.path().filename().string();
       if (name[0] == '.') continue;
       SCOPED_TRACE(name);
