@@ -19,6 +19,12 @@ const std::string noDescription = "--} Lumov v4.4 Reports: - DESC Not Found -";
 
 // C:\FILES\ARC, directory 1; the folder is in small letters, as are some of
 // the uploads, so every lookup goes through the letter-case rule.
+// Several lines with CR LF, a TAB, commas, and junk after a byte 26 and a byte 0.
+constexpr char widgetDescription[] =
+    "  Super Widget v2.0\r\n\tThe best widget, for all\r\n"
+    "your widget needs,   really.\r\n\x1a\x00"
+    "junk, after the end\r\n";
+
 void writeArchiveArea(const TempDir& area, const std::string& extraSettings) {
   area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n" + extraSettings);
   area.write(areaFile("GT/gt.cnf"), standardColours);
@@ -36,15 +42,11 @@ void writeArchiveArea(const TempDir& area, const std::string& extraSettings) {
              "DOTTED.ZIP     4 07-08-96 .\r\n"
              "KEPT.ZIP       6 08-09-97 Its own description, kept\r\n"
              "..\\OUT.ZIP     1 09-10-98\r\n");
-  // Several lines with CR LF, a TAB, commas, and junk after a byte 26.
   area.write(areaFile("files/arc/diz.zip"),
              makeArchive(ArchiveFormat::zip,
                          {{"WIDGET.EXE", "MZ"},
-                          {"FILE_ID.DIZ",
-                           std::string("  Super Widget v2.0\r\n\tThe best widget, for all\r\n"
-                                       "your widget needs,   really.\r\n\x1a\x00"
-                                       "junk, after the end\r\n",
-                                       103)}}));
+                          {"FILE_ID.DIZ", std::string(widgetDescription,
+                                                      sizeof widgetDescription - 1)}}));
   area.write(areaFile("files/arc/SDI.LZH"),
              makeLhaArchive({{"SERIAL.COM", "\xcd\x20"}, {"desc.sdi", "Serial tools\r\n"}}));
   area.write(areaFile("files/arc/plain.7z"),

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,36 +157,56 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   argv.push_back(nullptr);
 
   // Small inputs only: the whole input fits into the pipe before the child starts.
+  // Every descriptor is close-on-exec, so that runs started at once from
+  // several threads never hold each other's.
   int input[2];
-  if (pipe(input) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (!invocation.input.empty() &&
       write(input[1], invocation.input.data(), invocation.input.size()) !=
           static_cast<ssize_t>(invocation.input.size())) {
     throw std::runtime_error("cannot write standard input");
   }
   close(input[1]);
+  const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0 || err < 0) throw std::runtime_error("cannot create the run's output files");
 
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || chdir(area.path().c_str()) != 0) _exit(126);
-    dup2(input[0], STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (invocation.fileSizeLimit != 0) {
-      rlimit limit{invocation.fileSizeLimit, invocation.fileSizeLimit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  pid_t child = -1;
+  if (invocation.fileSizeLimit == 0 && invocation.user == 0) {
+    // Spawned without copying this process, which under the sanitizers is
+    // large: the fault sweep starts thousands of runs.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, area.path().c_str());
+    const int failure = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) throw std::runtime_error("cannot start " + program);
+  } else {
+    child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+      if (chdir(area.path().c_str()) != 0) _exit(126);
+      dup2(input[0], STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (invocation.fileSizeLimit != 0) {
+        rlimit limit{invocation.fileSizeLimit, invocation.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      }
+      if (invocation.user != 0 && (setgroups(0, nullptr) != 0 || setgid(invocation.user) != 0 ||
+                                   setuid(invocation.user) != 0)) {
+        _exit(126);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
     }
-    if (invocation.user != 0 && (setgroups(0, nullptr) != 0 || setgid(invocation.user) != 0 ||
-                                 setuid(invocation.user) != 0)) {
-      _exit(126);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
   }
   close(input[0]);
+  close(out);
+  close(err);
 
   LumovRun run;
   int status = 0;
