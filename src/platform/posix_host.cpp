@@ -238,7 +238,8 @@ void restoreSignalMask(const sigset_t& mask) {
 void prepareReleaseBytes(TerminalState& t) {
   if (t.rows == t.releaseRows && t.columns == t.releaseColumns) return;
   // CAN first: a signal may cut a control sequence short.
-  std::string release = "\x18" + terminalReleaseBytes(terminalWindow(t.rows, t.columns, 1));
+  std::string release(1, '\x18');
+  release += terminalReleaseBytes(terminalWindow(t.rows, t.columns, 1));
   const sigset_t mask = blockExitSignals();
   exitState.releaseLength = release.copy(exitState.release, sizeof exitState.release);
   restoreSignalMask(mask);
