@@ -145,11 +145,51 @@ void printLineInGeneral(long row, long column, const ColouredText* parts, int co
   }
 }
 
+// The line printLineAt wrote last, again, with its cells untouched since and
+// every part of the same role and length: only the characters that differ are
+// written. A running total comes this way after every entry.
+bool repeatShownLine(long row, long column, const ColouredText* parts, int count) {
+  ShownLine& shown = shownLine;
+  if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
+      shown.count != count) {
+    return false;
+  }
+  long at = 0;
+  for (int i = 0; i < count; ++i) {
+    at += static_cast<long>(parts[i].text.size());
+    if (shown.roles[i] != parts[i].role || shown.ends[i] != at) return false;
+  }
+  Screen& s = theScreen;
+  Cell* cells = &s.cells[row - 1][column - 1];
+  at = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string_view text = parts[i].text;
+    char* was = shown.text + at;
+    if (std::memcmp(was, text.data(), text.size()) != 0) {
+      const unsigned char colour = static_cast<unsigned char>(shown.colours[i]);
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        if (was[k] == text[k]) continue;
+        was[k] = text[k];
+        cells[at + static_cast<long>(k)] = Cell{static_cast<unsigned char>(text[k]), colour};
+      }
+    }
+    at = shown.ends[i];
+  }
+  s.colour = shown.colours[count - 1];
+  s.row = static_cast<int>(row) + 1;
+  s.column = 1;
+  ++cellChanges;
+  shown.changesAfter = cellChanges;
+  host().screenChanged(s);
+  return true;
+}
+
 }  // namespace
 
 // Written directly only when the line neither wraps nor scrolls and every
 // colour is valid; otherwise step by step, failures included.
 void printLineAt(long row, long column, const ColouredText* parts, int count) {
+  if (repeatShownLine(row, column, parts, count)) return;
   long length = 0;
   int colours[mostParts];
   bool direct = count >= 1 && count <= mostParts && row >= 1 && row < screenRows - 1 &&
