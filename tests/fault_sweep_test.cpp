@@ -132,10 +132,10 @@ std::string folderOf(const std::string& path) {
 
 constexpr mode_t oldListingMode = 0640;
 
-void writeArea(const TempDir& area, const SweepArea& spec) {
-  for (const auto& [path, content] : spec.files) {
+void writeArea(const TempDir& area, const SweepArea& swept) {
+  for (const auto& [path, content] : swept.files) {
     area.write(areaFile(path), content);
-    if (folderOf(path) == spec.proDoorFolder)
+    if (folderOf(path) == swept.proDoorFolder)
       chmod(area.at(areaFile(path)).c_str(), oldListingMode);
   }
 }
@@ -143,17 +143,17 @@ void writeArea(const TempDir& area, const SweepArea& spec) {
 // The old listings' permission bits, as they were. A status that says a listing
 // is gone just after the lookup found it is believed, as when another program
 // removed it: the new listing then has the bits of a new file.
-void checkModes(const SweepArea& spec, const TempDir& area, bool toldGone,
+void checkModes(const SweepArea& swept, const TempDir& area, bool toldGone,
                 std::ostringstream& problems) {
   const mode_t newFile = [] {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
   }();
-  for (const auto& entry : spec.files) {
+  for (const auto& entry : swept.files) {
     const std::string& path = entry.first;
     struct stat info;
-    if (folderOf(path) != spec.proDoorFolder || stat(area.at(areaFile(path)).c_str(), &info) != 0)
+    if (folderOf(path) != swept.proDoorFolder || stat(area.at(areaFile(path)).c_str(), &info) != 0)
       continue;
     const mode_t mode = info.st_mode & 07777;
     if (mode != oldListingMode && !(toldGone && mode == newFile)) {
@@ -172,13 +172,13 @@ std::string lowered(std::string text) {
   return text;
 }
 
-bool isLog(const SweepArea& spec, const std::string& path) {
-  return folderOf(path) == spec.gtFolder &&
+bool isLog(const SweepArea& swept, const std::string& path) {
+  return folderOf(path) == swept.gtFolder &&
          lowered(path.substr(path.rfind('/') + 1)) == "lumov.err";
 }
 
-bool isListing(const SweepArea& spec, const std::string& path) {
-  return folderOf(path) == spec.proDoorFolder && !isTemporary(path);
+bool isListing(const SweepArea& swept, const std::string& path) {
+  return folderOf(path) == swept.proDoorFolder && !isTemporary(path);
 }
 
 // The log lines a run may write for a host failure: the messages of the
@@ -222,22 +222,22 @@ struct Baseline {
   long counts[hostOperationCount] = {};
 };
 
-void checkLog(const SweepArea& spec, const Baseline& base, const Tree& after,
+void checkLog(const SweepArea& swept, const Baseline& base, const Tree& after,
               std::ostringstream& problems) {
   std::set<std::string> known = failureMessages();
   for (const Tree* tree : {&base.before, &base.clean}) {
     for (const auto& [path, content] : *tree) {
-      if (!isLog(spec, path)) continue;
+      if (!isLog(swept, path)) continue;
       for (const std::string& line : linesOf(content)) known.insert(line);
     }
   }
   int logs = 0;
   std::string oldLog;
   for (const auto& [path, content] : base.before) {
-    if (isLog(spec, path)) oldLog = content;
+    if (isLog(swept, path)) oldLog = content;
   }
   for (const auto& [path, content] : after) {
-    if (!isLog(spec, path)) continue;
+    if (!isLog(swept, path)) continue;
     ++logs;
     if (!content.empty() && content.size() >= 2 && content.compare(content.size() - 2, 2, "\r\n")) {
       problems << "log " << path << " ends in half a line\n";
@@ -245,27 +245,27 @@ void checkLog(const SweepArea& spec, const Baseline& base, const Tree& after,
     for (const std::string& line : linesOf(content)) {
       if (!known.count(line)) problems << "log " << path << " holds \"" << line << "\"\n";
     }
-    if (spec.keepsOldLog && content.compare(0, oldLog.size(), oldLog) != 0) {
+    if (swept.keepsOldLog && content.compare(0, oldLog.size(), oldLog) != 0) {
       problems << "log " << path << " lost lines of earlier runs\n";
     }
   }
   if (logs > 1) problems << "two error logs\n";
-  if (spec.keepsOldLog && !oldLog.empty() && logs == 0) problems << "the old log is gone\n";
+  if (swept.keepsOldLog && !oldLog.empty() && logs == 0) problems << "the old log is gone\n";
 }
 
 // Listings old or clean, nothing new beside them, every other file as it was.
-void checkFiles(const SweepArea& spec, const Baseline& base, const Tree& after,
+void checkFiles(const SweepArea& swept, const Baseline& base, const Tree& after,
                 std::ostringstream& problems) {
   std::set<std::string> paths;
   for (const Tree* tree : {&base.before, &base.clean, &after}) {
     for (const auto& entry : *tree) paths.insert(entry.first);
   }
   for (const std::string& path : paths) {
-    if (isLog(spec, path)) continue;
+    if (isLog(swept, path)) continue;
     auto was = base.before.find(path);
     auto clean = base.clean.find(path);
     auto now = after.find(path);
-    const bool listing = isListing(spec, path);
+    const bool listing = isListing(swept, path);
     if (now == after.end()) {
       if (was != base.before.end()) problems << "lost " << path << "\n";
       continue;
@@ -277,7 +277,7 @@ void checkFiles(const SweepArea& spec, const Baseline& base, const Tree& after,
                << path << "\n";
     }
   }
-  checkLog(spec, base, after, problems);
+  checkLog(swept, base, after, problems);
 }
 
 // The run-time error numbers the mapping can give when this operation fails
@@ -364,17 +364,17 @@ struct SweepOutcome {
   std::string problems;  // "" when the case holds
 };
 
-SweepOutcome sweepOne(const SweepArea& spec, const Baseline& base, const FaultCase& c) {
+SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultCase& c) {
   TempDir area;
-  writeArea(area, spec);
+  writeArea(area, swept);
   LumovRun run = runLumov(area, faultedInvocation(c.description(), ""));
   Tree after = treeContents(drive(area));
   std::ostringstream problems;
   if (run.exitStatus == 125) problems << "fault not understood\n";
-  checkFiles(spec, base, after, problems);
+  checkFiles(swept, base, after, problems);
   checkOutcome(c, base, run, after, problems);
   const bool toldGone = c.operation == HostOperation::status && c.failure.error == ENOENT;
-  checkModes(spec, area, toldGone, problems);
+  checkModes(swept, area, toldGone, problems);
 
   // And the next night's run puts everything right.
   LumovRun again = runLumov(area, LumovInvocation{});
@@ -384,15 +384,15 @@ SweepOutcome sweepOne(const SweepArea& spec, const Baseline& base, const FaultCa
     later << "status " << again.exitStatus << " " << again.errors << "\n";
   }
   for (const auto& [path, content] : base.clean) {
-    if (isListing(spec, path) && (!fixed.count(path) || fixed.at(path) != content)) {
+    if (isListing(swept, path) && (!fixed.count(path) || fixed.at(path) != content)) {
       later << "listing " << path << " is not the clean run's\n";
     }
   }
-  checkFiles(spec, Baseline{base.before, base.clean, "", "", {}}, fixed, later);
-  checkModes(spec, area, toldGone, later);
+  checkFiles(swept, Baseline{base.before, base.clean, "", "", {}}, fixed, later);
+  checkModes(swept, area, toldGone, later);
   for (const auto& [path, content] : fixed) {
-    if (!isLog(spec, path)) continue;
-    bool expected = spec.keepsOldLog
+    if (!isLog(swept, path)) continue;
+    bool expected = swept.keepsOldLog
                         ? content.size() >= base.cleanLogTail.size() &&
                               content.compare(content.size() - base.cleanLogTail.size(),
                                               std::string::npos, base.cleanLogTail) == 0
@@ -407,9 +407,9 @@ SweepOutcome sweepOne(const SweepArea& spec, const Baseline& base, const FaultCa
                               errors + "\"):\n" + problems.str()};
 }
 
-Baseline cleanRun(const SweepArea& spec) {
+Baseline cleanRun(const SweepArea& swept) {
   TempDir area;
-  writeArea(area, spec);
+  writeArea(area, swept);
   Baseline base;
   base.before = treeContents(drive(area));
   const std::string counts = area.at("counts");
@@ -427,12 +427,12 @@ Baseline cleanRun(const SweepArea& spec) {
   }
   std::string oldLog;
   for (const auto& [path, content] : base.before) {
-    if (isLog(spec, path)) oldLog = content;
+    if (isLog(swept, path)) oldLog = content;
   }
   for (const auto& [path, content] : base.clean) {
-    if (!isLog(spec, path)) continue;
+    if (!isLog(swept, path)) continue;
     base.cleanLog = content;
-    if (spec.keepsOldLog && content.rfind(oldLog, 0) == 0)
+    if (swept.keepsOldLog && content.rfind(oldLog, 0) == 0)
       base.cleanLogTail = content.substr(oldLog.size());
   }
   return base;
@@ -454,12 +454,12 @@ std::vector<FaultCase> casesFor(const Baseline& base) {
   return cases;
 }
 
-void sweep(const SweepArea& spec) {
-  Baseline base = cleanRun(spec);
+void sweep(const SweepArea& swept) {
+  Baseline base = cleanRun(swept);
   ASSERT_FALSE(::testing::Test::HasFailure()) << "the clean run failed";
   // The clean run changes listings and the log only.
   for (const auto& [path, content] : base.clean) {
-    if (!isListing(spec, path) && !isLog(spec, path)) {
+    if (!isListing(swept, path) && !isLog(swept, path)) {
       ASSERT_TRUE(base.before.count(path) && base.before.at(path) == content) << path;
     }
   }
@@ -480,14 +480,14 @@ void sweep(const SweepArea& spec) {
   for (unsigned w = 0; w < workers; ++w) {
     pool.emplace_back([&] {
       for (std::size_t i = next++; i < cases.size(); i = next++) {
-        outcomes[i] = sweepOne(spec, base, cases[i]);
+        outcomes[i] = sweepOne(swept, base, cases[i]);
       }
     });
   }
   for (std::thread& worker : pool) worker.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "fault sweep, " << spec.name << ": " << cases.size() << " faulted runs (each with "
+  std::cout << "fault sweep, " << swept.name << ": " << cases.size() << " faulted runs (each with "
             << "a clean run after it) in " << seconds
             << " s; calls of the clean run:" << counted.str() << "\n";
 
