@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "benchmark_host.h"
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/host.h"
@@ -28,26 +29,6 @@ namespace lumov {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Drive C is the benchmark's directory; a screen that nobody sees.
-class BenchmarkHost : public Host {
- public:
-  explicit BenchmarkHost(std::string root) : root_(std::move(root)) {}
-
-  std::string environmentValue(const std::string& name) override {
-    return name == "LUMOV_DRIVE_C" ? root_ : "";
-  }
-  std::string commandLineText() override { return ""; }
-  ClockReading clockReading() override { return {}; }
-
-  void screenChanged(const Screen&) override {}
-  void screenEvent(const Screen&, const char*) override {}
-  std::string readKeystroke(bool) override { return ""; }
-  void soundBell() override {}
-
- private:
-  std::string root_;
-};
 
 struct Generated {
   long lines = 0;
@@ -169,7 +150,8 @@ int main(int argc, char** argv) {
   fs::create_directories(root + "/gt");
   Generated generated = generateFilesBbs(root + "/files/files.bbs", entries);
 
-  BenchmarkHost benchmarkHost(root);
+  BenchmarkHost benchmarkHost;
+  benchmarkHost.driveC = root;
   PosixDisk posixDisk;
   setHost(benchmarkHost);
   setDisk(posixDisk);

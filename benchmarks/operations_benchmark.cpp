@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_host.h"
 #include "errors/errors.h"
 #include "foundation/console.h"
 #include "foundation/disk.h"
@@ -31,21 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Drive C is the benchmark's directory; a screen that nobody sees.
-class BenchmarkHost : public Host {
- public:
-  std::string root;
-  std::string environmentValue(const std::string& name) override {
-    return name == "LUMOV_DRIVE_C" ? root : "";
-  }
-  std::string commandLineText() override { return ""; }
-  ClockReading clockReading() override { return {}; }
-  void screenChanged(const Screen&) override {}
-  void screenEvent(const Screen&, const char*) override {}
-  std::string readKeystroke(bool) override { return ""; }
-  void soundBell() override {}
-};
-
 BenchmarkHost benchmarkHost;
 PosixDisk posixDisk;
 
@@ -54,7 +40,7 @@ const std::string& drive() {
   static std::string root = [] {
     std::string path = (fs::temp_directory_path() / "lumov-operations-XXXXXX").string();
     if (mkdtemp(path.data()) == nullptr) std::abort();
-    benchmarkHost.root = path;
+    benchmarkHost.driveC = path;
     setHost(benchmarkHost);
     setDisk(posixDisk);
     resetConsole();
