@@ -59,6 +59,7 @@ struct OpenFile {
   long next = 0;
   long filled = 0;
   bool textEnded = false;  // the physical end or a byte 26 was met
+  long nextNul = -1;       // the first byte 0 from next on (or filled); -1: not yet sought
 
   std::string line;  // input: a line that did not lie whole in the buffer
 
@@ -182,6 +183,7 @@ void closeState(OpenFile& file, const char* operation) {
 bool fill(OpenFile& file) {
   if (file.textEnded) return false;
   file.next = 0;
+  file.nextNul = -1;
   file.filled = disk().read(file.descriptor.number(), file.buffer.data(), bufferSize);
   if (file.filled <= 0) {
     file.filled = 0;
@@ -239,12 +241,17 @@ std::string_view readLineViewFrom(OpenFile& file) {
   const char* data = file.buffer.data();
   const char* start = data + file.next;
   const char* stop = data + file.filled;
+  // Sought once for many lines, rather than within every line.
+  if (file.nextNul < file.next) {
+    const void* nul = std::memchr(start, 0, static_cast<size_t>(stop - start));
+    file.nextNul = nul ? static_cast<const char*>(nul) - data : file.filled;
+  }
   const void* found = std::memchr(start, '\r', static_cast<size_t>(stop - start));
   if (found != nullptr) {
     const char* carriageReturn = static_cast<const char*>(found);
     const size_t size = static_cast<size_t>(carriageReturn - start);
     if (carriageReturn + 1 < stop && (size == 0 || carriageReturn[-1] != '\n') &&
-        std::memchr(start, 0, size) == nullptr) {
+        carriageReturn - data <= file.nextNul) {
       file.next = carriageReturn + 1 - data;
       if (carriageReturn[1] == '\n') ++file.next;
       return std::string_view(start, size);

@@ -48,14 +48,32 @@ LeadingDigits leadingDigits(float m) {
   return lead;
 }
 
+// "00" to "99", so that digits are written two at a time.
+constexpr char digitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of value ending just before end, two at a time; gives the first.
+char* writeDigitsBefore(char* end, std::uint64_t value) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, digitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, digitPairs + 2 * value, 2);
+  } else {
+    *--end = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
 // The decimal digits of value, at most 20 of them.
 char* writeUnsigned(char* out, std::uint64_t value) {
   char digits[20];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  char* first = writeDigitsBefore(digits + sizeof digits, value);
   const std::size_t count = static_cast<std::size_t>(digits + sizeof digits - first);
   std::memcpy(out, first, count);
   return out + count;
@@ -91,6 +109,42 @@ float roundDown(float x) {
 namespace {
 
 // numberToText written at out (at most 14 bytes); gives the end.
+// A whole number from 10^7 to 2^32, such as a large total: seven significant
+// digits, the eighth rounding half up, trailing zeros dropped, and an exponent
+// of 7 to 9: "1.698379E+08". Out has room for 12 bytes.
+char* writeLargeWholeNumber(char* out, std::uint32_t value) {
+  int exponent = 7;
+  if (value >= 1000000000) {
+    value /= 100;
+    exponent = 9;
+  } else if (value >= 100000000) {
+    value /= 10;
+    exponent = 8;
+  }
+  std::uint32_t digits = value / 10;
+  if (value % 10 >= 5 && ++digits == 10000000) {
+    digits = 1000000;
+    ++exponent;
+  }
+  char d[7];
+  d[0] = static_cast<char>('0' + digits / 1000000);
+  const std::uint32_t rest = digits % 1000000;
+  std::memcpy(d + 1, digitPairs + 2 * (rest / 10000), 2);
+  std::memcpy(d + 3, digitPairs + 2 * (rest / 100 % 100), 2);
+  std::memcpy(d + 5, digitPairs + 2 * (rest % 100), 2);
+  int n = 7;
+  while (n > 1 && d[n - 1] == '0') --n;
+  *out++ = d[0];
+  if (n > 1) {
+    *out = '.';
+    std::memcpy(out + 1, d + 1, 6);  // the zeros after the last digit are written over
+    out += n;
+  }
+  std::memcpy(out, "E+0", 3);
+  out[3] = static_cast<char>('0' + exponent);
+  return out + 4;
+}
+
 char* writeNumberText(char* out, float x) {
   if (std::isnan(x) || x == 0.0f) {  // -0 too; NaN never comes from reading
     *out++ = ' ';
@@ -99,32 +153,19 @@ char* writeNumberText(char* out, float x) {
   }
   *out++ = x < 0.0f ? '-' : ' ';
   float m = std::fabs(x);
-  if (m < 1e7f && m == std::floor(m)) {
-    return writeUnsigned(out, static_cast<std::uint64_t>(m));
+  if (m < 0x1p32f && m == std::floor(m)) {
+    const std::uint32_t whole = static_cast<std::uint32_t>(m);
+    return whole < 10000000 ? writeUnsigned(out, whole) : writeLargeWholeNumber(out, whole);
   }
   if (std::isinf(m)) m = FLT_MAX;
 
   // Seven significant digits, the eighth rounding half up, trailing zeros dropped.
+  const LeadingDigits lead = leadingDigits(m);
   std::uint32_t digits = 0;
-  int eighth = 0;
-  int exponent = 7;
-  if (m < 0x1p32f && m == std::floor(m)) {
-    // A whole number of eight digits or more, such as a large total: its
-    // digits are the exact value, those after the eighth cut off.
-    std::uint32_t leading = static_cast<std::uint32_t>(m);
-    while (leading >= 100000000) {
-      leading /= 10;
-      ++exponent;
-    }
-    digits = leading / 10;
-    eighth = static_cast<int>(leading % 10);
-  } else {
-    LeadingDigits lead = leadingDigits(m);
-    for (int i = 0; i < 7; ++i)
-      digits = digits * 10 + static_cast<std::uint32_t>(lead.digits[i] - '0');
-    eighth = lead.digits[7] - '0';
-    exponent = lead.exponent;
-  }
+  for (int i = 0; i < 7; ++i)
+    digits = digits * 10 + static_cast<std::uint32_t>(lead.digits[i] - '0');
+  const int eighth = lead.digits[7] - '0';
+  int exponent = lead.exponent;
   if (eighth >= 5 && ++digits == 10000000) {
     digits = 1000000;
     ++exponent;
@@ -195,11 +236,7 @@ char* writePictureNumber(char* out, float x) {
     std::uint32_t whole = static_cast<std::uint32_t>(x);
     if (static_cast<float>(whole) == x) {
       std::memcpy(out, "        ", 8);
-      char* digit = out + 8;
-      do {
-        *--digit = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-      } while (whole != 0);
+      writeDigitsBefore(out + 8, whole);
       return out + 8;
     }
   }
