@@ -26,6 +26,12 @@ class Descriptor {
   int number() const { return number_; }
   // Closes and raises what closing reports; closed afterwards in any case.
   void close();
+  // Gives the descriptor up to the caller, who closes it.
+  int release() noexcept {
+    const int number = number_;
+    number_ = -1;
+    return number;
+  }
 
  private:
   Disk* disk_ = nullptr;
@@ -57,6 +63,7 @@ struct Replacement {
   long group = -1;
   std::string directory;  // the host path of the target's directory
   std::string entry;      // the target's directory entry, as entryOf gives it
+  long placement = 0;     // the host's own handle once its write-back has started; 0: none
 };
 
 class Disk {
@@ -85,10 +92,13 @@ class Disk {
 
   // finishReplacement in steps, for several replacements at a time: the host
   // starts writing the file out and the program goes on (never raises: putting
-  // it in place reports what went wrong); putInPlace makes it durable and
-  // renames it over the target, or removes it on failure; syncDirectory makes
-  // the renames in a directory (a replacement's directory) durable.
+  // it in place reports what went wrong); placeLater lets the host put it in
+  // place whenever it can, in the order given; putInPlace makes it durable and
+  // renames it over the target, or removes it on failure, and waits for it;
+  // syncDirectory makes the renames in a directory (a replacement's directory)
+  // durable.
   virtual void startWriteBack(Replacement& replacement) noexcept = 0;
+  virtual void placeLater(Replacement& replacement) noexcept = 0;
   virtual void putInPlace(Replacement& replacement) = 0;
   virtual void syncDirectory(const std::string& directory) = 0;
   // The directory entry a name leads to, the same for two names of one entry

@@ -271,6 +271,7 @@ std::vector<UnsyncedDirectory>& unsyncedDirectories();
 struct ClosedLater {
   std::string name;
   Replacement replacement;
+  bool handedOver = false;  // being put in place meanwhile (handOverReplacements)
 };
 
 std::vector<ClosedLater>& closedLater() {
@@ -556,6 +557,12 @@ long replacementsClosedLater() {
   return static_cast<long>(closedLater().size());
 }
 
+long replacementsNotHandedOver() {
+  long count = 0;
+  for (const ClosedLater& pending : closedLater()) count += pending.handedOver ? 0 : 1;
+  return count;
+}
+
 namespace {
 
 // Directories with listings renamed into them since they were last synced,
@@ -616,6 +623,20 @@ void finishReplacements(long keepNewest) {
   }
   pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
   if (kept == 0) syncRenamedDirectories();
+}
+
+void handOverReplacements(long keepNewest) {
+  std::vector<ClosedLater>& pending = closedLater();
+  std::size_t handedOver = 0;
+  while (handedOver < pending.size() && pending[handedOver].handedOver) ++handedOver;
+  finishReplacements(static_cast<long>(pending.size() - handedOver));
+  const std::size_t kept = static_cast<std::size_t>(keepNewest < 0 ? 0 : keepNewest);
+  Disk& d = disk();
+  for (std::size_t i = 0; i + kept < pending.size(); ++i) {
+    if (pending[i].handedOver) continue;
+    d.placeLater(pending[i].replacement);
+    pending[i].handedOver = true;
+  }
 }
 
 void closeAll() {

@@ -72,6 +72,12 @@ long replacementsClosedLater();
 // renames are made durable too. The first that fails is raised as closeFile
 // raises it; those after it are dropped, their targets left as they were.
 void finishReplacements(long keepNewest = 0);
+// finishReplacements of those handed over by the call before, and then all but
+// the keepNewest most recent handed over to the host, to be put in place while
+// the program goes on: a later finishReplacements (or this) finishes them and
+// raises what failed.
+void handOverReplacements(long keepNewest);
+long replacementsNotHandedOver();
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).
 void closeAll();

@@ -541,6 +541,54 @@ TEST_F(FilesTest, AFailureWhilePuttingInPlaceDropsTheRest) {
   }
 }
 
+// Handed over, the oldest are put in place while the program goes on, and are
+// in place after the next call at the latest; the newest stay as they were.
+TEST_F(FilesTest, ReplacementsHandedOverAreInPlaceByTheNextCall) {
+  for (int n = 1; n <= 4; ++n) {
+    dir.write("pd/dir" + std::to_string(n), "old\r\n");
+    TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
+    writeLine(listing, "new");
+    closeFileLater(listing);
+  }
+  handOverReplacements(1);
+  EXPECT_EQ(replacementsClosedLater(), 4);
+  EXPECT_EQ(replacementsNotHandedOver(), 1);
+  handOverReplacements(1);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), "new\r\n");
+  EXPECT_EQ(dir.read("pd/dir4"), "old\r\n");
+  EXPECT_EQ(replacementsClosedLater(), 1);
+  finishReplacements();
+  EXPECT_EQ(dir.read("pd/dir4"), "new\r\n");
+  EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
+}
+
+// One handed over that cannot be put in place is raised by the call that
+// finishes it; the ones before it are in place, the ones after it, handed over
+// or not, left as they were.
+TEST_F(FilesTest, AFailureAmongThoseHandedOverIsRaisedWhenTheyAreFinished) {
+  InjectedFaults faults(HostOperation::rename, 2, EACCES);
+  for (int n = 1; n <= 4; ++n) {
+    dir.write("pd/dir" + std::to_string(n), "old\r\n");
+    TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
+    writeLine(listing, "new");
+    closeFileLater(listing);
+  }
+  handOverReplacements(1);
+  RunTimeError failure(0, "");
+  try {
+    finishReplacements();
+  } catch (const RunTimeError& error) {
+    failure = error;
+  }
+  EXPECT_EQ(failure.number, 75);
+  EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir2");
+  EXPECT_EQ(dir.read("pd/dir1"), "new\r\n");
+  for (int n = 2; n <= 4; ++n) EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), "old\r\n");
+  EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
+  EXPECT_EQ(replacementsClosedLater(), 0);
+  EXPECT_EQ(faults.calls(HostOperation::rename), 2);
+}
+
 TEST_F(FilesTest, WriteBackIsOnlyAHeadStart) {
   for (int error : {EIO, EINTR, EINVAL}) {
     dir.write("pd/dir1", "old\r\n");

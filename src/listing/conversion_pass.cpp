@@ -139,10 +139,11 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
 
 // A finished listing is put in place only once the listings after it are
 // being written, so that the device has written it meanwhile: the oldest are
-// made durable and renamed a batch at a time, their directory synced once at
-// the end of the pass. At most twice a batch waits, well below the 64 files
-// written aside that the signal handler removes.
-constexpr long listingsPerBatch = 16;
+// handed over a batch at a time, to be made durable and renamed while the
+// next batches are converted, their directory synced once at the end of the
+// pass. At most three batches wait, well below the 64 files written aside that
+// the signal handler removes.
+constexpr long listingsPerBatch = 8;
 
 // The end of a pass that fails: what was done before the failure is made as it
 // would have been had each step finished at once. The listings converted are
@@ -193,7 +194,9 @@ void convertDirectories(RunSettings& run, TextFile& log) {
     run.firstDirectory = static_cast<float>(k + 1);
     closeFile(input);
     closeFileLater(listing);
-    if (replacementsClosedLater() >= 2 * listingsPerBatch) finishReplacements(listingsPerBatch);
+    if (replacementsNotHandedOver() >= 2 * listingsPerBatch) {
+      handOverReplacements(listingsPerBatch);
+    }
   }
   finishReplacements();
 }

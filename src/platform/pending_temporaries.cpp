@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace lumov {
 
@@ -21,6 +22,10 @@ struct PendingTemporary {
 // place (a batch of them, see the conversion pass), with room to spare.
 PendingTemporary pendingTemporaries[64];
 
+// Listings are remembered by the program and forgotten also by the thread that
+// puts them in place; the signal handler only reads.
+std::mutex slotsInUse;
+
 }  // namespace
 
 SignalsHeld::SignalsHeld() {
@@ -35,6 +40,7 @@ SignalsHeld::~SignalsHeld() {
 
 void rememberTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return;
+  std::lock_guard<std::mutex> lock(slotsInUse);
   for (PendingTemporary& slot : pendingTemporaries) {
     if (slot.inUse) continue;
     std::memcpy(slot.path, path.c_str(), path.size() + 1);
@@ -45,6 +51,7 @@ void rememberTemporary(const std::string& path) {
 }
 
 void forgetTemporary(const std::string& path) {
+  std::lock_guard<std::mutex> lock(slotsInUse);
   for (PendingTemporary& slot : pendingTemporaries) {
     if (slot.inUse && path == slot.path) slot.inUse = 0;
   }

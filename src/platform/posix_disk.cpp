@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "foundation/run_time_error.h"
+#include "platform/background_placement.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/pending_temporaries.h"
@@ -51,6 +52,18 @@ void checkDirectoryWritable(const std::string& path) {
   struct stat info;
   if (!statusOf(parentOf(path), info)) fail(76);
   if (grantsNoWrite(info)) fail(75);
+}
+
+// What putting the replacement in place takes; its descriptor goes with it.
+PlacementJob placementOf(Replacement& replacement) {
+  PlacementJob work;
+  work.descriptor = replacement.descriptor.release();
+  work.mode = replacement.mode;
+  work.owner = replacement.owner;
+  work.group = replacement.group;
+  work.temporary = replacement.temporary;
+  work.target = replacement.target;
+  return work;
 }
 
 mode_t currentUmask() {
@@ -216,9 +229,19 @@ void PosixDisk::finishReplacement(Replacement& replacement) {
   syncDirectory(replacement.directory);
 }
 
+// The descriptor goes to the thread that puts listings in place, which starts
+// the write-back at once, and makes the file durable and renames it once it is
+// released (placeLater, putInPlace).
 void PosixDisk::startWriteBack(Replacement& replacement) noexcept {
-  // Only a head start: a failure shows when the file is made durable.
-  hostStartWriteBack(replacement.descriptor.number());
+  if (replacement.placement != 0 || !replacement.descriptor.isOpen()) return;
+  PlacementJob work = placementOf(replacement);
+  replacement.placement = queuePlacement(work);
+  // Without a ticket it stays the program's, put in place when asked.
+  if (replacement.placement == 0) replacement.descriptor = Descriptor(*this, work.descriptor);
+}
+
+void PosixDisk::placeLater(Replacement& replacement) noexcept {
+  if (replacement.placement != 0) releasePlacement(replacement.placement);
 }
 
 void PosixDisk::syncDirectory(const std::string& directory) {
@@ -242,36 +265,23 @@ std::string PosixDisk::entryOf(const std::string& name) noexcept {
 }
 
 void PosixDisk::putInPlace(Replacement& replacement) {
-  const int number = replacement.descriptor.number();
-  int failure = 0;
-  if (!hostSync(number)) failure = errorForFault(errno);
-  if (failure == 0 && !hostChangeMode(number, static_cast<mode_t>(replacement.mode))) {
-    failure = errorForFault(errno);
+  int failure;
+  if (replacement.placement != 0) {
+    failure = awaitPlacement(replacement.placement);
+    replacement.placement = 0;
+  } else {
+    PlacementJob work = placementOf(replacement);
+    failure = placeNow(work);
   }
-  if (failure == 0 && replacement.owner >= 0 &&
-      (static_cast<uid_t>(replacement.owner) != geteuid() ||
-       static_cast<gid_t>(replacement.group) != getegid())) {
-    // Only root may give a file away; for anyone else the owner is this user.
-    [[maybe_unused]] int ignored = fchown(number, static_cast<uid_t>(replacement.owner),
-                                          static_cast<gid_t>(replacement.group));
-  }
-  try {
-    replacement.descriptor.close();
-  } catch (const RunTimeError& error) {
-    if (failure == 0) failure = error.number;
-  }
-  if (failure == 0 && !hostRename(replacement.temporary.c_str(), replacement.target.c_str())) {
-    failure = errorForOpen(errno, DiskAccess::write);
-  }
-  if (failure != 0) {
-    hostRemove(replacement.temporary.c_str());
-    forgetTemporary(replacement.temporary);
-    fail(failure);
-  }
-  forgetTemporary(replacement.temporary);
+  if (failure != 0) fail(failure);
 }
 
 void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
+  if (replacement.placement != 0) {
+    dropPlacement(replacement.placement);
+    replacement.placement = 0;
+    return;
+  }
   replacement.descriptor = Descriptor();
   if (replacement.temporary.empty()) return;
   hostRemove(replacement.temporary.c_str());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -10,7 +11,8 @@ namespace lumov {
 
 namespace {
 
-HostFaults* installedFaults = nullptr;
+// Calls come from the program and from the thread that puts listings in place.
+std::atomic<HostFaults*> installedFaults = nullptr;
 
 bool transfers(HostOperation operation) {
   return operation == HostOperation::read || operation == HostOperation::write;
@@ -20,7 +22,8 @@ bool transfers(HostOperation operation) {
 bool faultNow(HostOperation operation) {
   HostFaults* faults = installedFaults;
   if (faults == nullptr) return false;
-  const long call = ++faults->calls[static_cast<int>(operation)];
+  std::atomic_ref<long> calls(faults->calls[static_cast<int>(operation)]);
+  const long call = calls.fetch_add(1) + 1;
   if (faults->failingCall == 0 || faults->operation != operation) return false;
   if (call != faults->failingCall && !(faults->fromThenOn && call > faults->failingCall)) {
     return false;
@@ -88,7 +91,7 @@ bool hostWrite(int descriptor, const char* data, long size) {
       if (errno != 0) {
         // A disk that fills in the middle of the write.
         const int error = errno;
-        if (installedFaults->partWritten && size > 1) {
+        if (installedFaults.load()->partWritten && size > 1) {
           [[maybe_unused]] ssize_t part = ::write(descriptor, data, static_cast<size_t>(size / 2));
         }
         errno = error;
