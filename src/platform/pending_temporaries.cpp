@@ -19,7 +19,8 @@ struct PendingTemporary {
   char path[PATH_MAX];
 };
 // The listing being written and those closed later waiting to be put in
-// place (a batch of them, see the conversion pass), with room to spare.
+// place (three batches of them at most, see the conversion pass), with room
+// to spare.
 PendingTemporary pendingTemporaries[64];
 
 // Listings are remembered by the program and forgotten also by the thread that
