@@ -145,6 +145,15 @@ void printLineInGeneral(long row, long column, const ColouredText* parts, int co
   }
 }
 
+// Short parts, such as the brackets around a total, are compared in line.
+bool sameCharacters(const char* was, std::string_view text) {
+  if (text.size() > 8) return std::memcmp(was, text.data(), text.size()) == 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (was[k] != text[k]) return false;
+  }
+  return true;
+}
+
 // The line printLineAt wrote last, again, with its cells untouched since and
 // every part of the same role and length: only the characters that differ are
 // written. A running total comes this way after every entry.
@@ -165,7 +174,7 @@ bool repeatShownLine(long row, long column, const ColouredText* parts, int count
   for (int i = 0; i < count; ++i) {
     const std::string_view text = parts[i].text;
     char* was = shown.text + at;
-    if (std::memcmp(was, text.data(), text.size()) != 0) {
+    if (!sameCharacters(was, text)) {
       const unsigned char colour = static_cast<unsigned char>(shown.colours[i]);
       for (std::size_t k = 0; k < text.size(); ++k) {
         if (was[k] == text[k]) continue;
