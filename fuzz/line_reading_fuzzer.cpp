@@ -1,5 +1,5 @@
 // Line reading: every line of any file as the line rules give it, also where a
-// line end falls across the reader's buffer.
+// line end falls across the reader's buffer, read as texts and as views.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextFile input = openForInput(path);
   while (!atEnd(input)) lines.push_back(readLine(input));
   closeFile(input);
+  // The lines as views into the reader's buffer, as the conversion reads them.
+  std::vector<std::string> viewed;
+  input = openForInput(path);
+  while (!atEnd(input)) viewed.emplace_back(readLineView(input));
+  closeFile(input);
+  if (viewed != lines) finding("the line views differ from the lines read");
 
   // The filler holds no line end, byte 0 or 26: it only lengthens the first line.
   std::vector<std::string> expected = referenceLines(text);
