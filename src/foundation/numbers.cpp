@@ -108,7 +108,6 @@ float roundDown(float x) {
 
 namespace {
 
-// numberToText written at out (at most 14 bytes); gives the end.
 // A whole number from 10^7 to 2^32, such as a large total: seven significant
 // digits, the eighth rounding half up, trailing zeros dropped, and an exponent
 // of 7 to 9: "1.698379E+08". Out has room for 12 bytes.
@@ -145,6 +144,7 @@ char* writeLargeWholeNumber(char* out, std::uint32_t value) {
   return out + 4;
 }
 
+// numberToText written at out (at most 14 bytes); gives the end.
 char* writeNumberText(char* out, float x) {
   if (std::isnan(x) || x == 0.0f) {  // -0 too; NaN never comes from reading
     *out++ = ' ';
