@@ -43,6 +43,16 @@ struct FilesTest : testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+
+  // C:\PD\dir1 to dirN replaced by "new", closed later; each was "old".
+  void closeListingsLater(int count) {
+    for (int n = 1; n <= count; ++n) {
+      dir.write("pd/dir" + std::to_string(n), "old\r\n");
+      TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
+      writeLine(listing, "new");
+      closeFileLater(listing);
+    }
+  }
 };
 
 template <class Operation>
@@ -544,12 +554,7 @@ TEST_F(FilesTest, AFailureWhilePuttingInPlaceDropsTheRest) {
 // Handed over, the oldest are put in place while the program goes on, and are
 // in place after the next call at the latest; the newest stay as they were.
 TEST_F(FilesTest, ReplacementsHandedOverAreInPlaceByTheNextCall) {
-  for (int n = 1; n <= 4; ++n) {
-    dir.write("pd/dir" + std::to_string(n), "old\r\n");
-    TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
-    writeLine(listing, "new");
-    closeFileLater(listing);
-  }
+  closeListingsLater(4);
   handOverReplacements(1);
   EXPECT_EQ(replacementsClosedLater(), 4);
   EXPECT_EQ(replacementsNotHandedOver(), 1);
@@ -567,12 +572,7 @@ TEST_F(FilesTest, ReplacementsHandedOverAreInPlaceByTheNextCall) {
 // or not, left as they were.
 TEST_F(FilesTest, AFailureAmongThoseHandedOverIsRaisedWhenTheyAreFinished) {
   InjectedFaults faults(HostOperation::rename, 2, EACCES);
-  for (int n = 1; n <= 4; ++n) {
-    dir.write("pd/dir" + std::to_string(n), "old\r\n");
-    TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
-    writeLine(listing, "new");
-    closeFileLater(listing);
-  }
+  closeListingsLater(4);
   handOverReplacements(1);
   RunTimeError failure(0, "");
   try {
