@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -607,30 +608,33 @@ bool hasTemporaryFile(const std::string& directory) {
 }
 
 // A hang-up while a listing is written: the old listing stays, nothing beside it.
+// The directory's files.bbs is a pipe that the test holds open, so the run is
+// still reading it, its listing begun beside the old one, when the terminal goes.
 TEST(TerminalRun, HangUpDuringAConversion) {
   TempDir area;
   writeStandardArea(area);
+  const std::string input = area.at(areaFile("files/one/files.bbs"));
+  std::filesystem::remove(input);
+  ASSERT_EQ(mkfifo(input.c_str(), 0644), 0);
+  const int writeEnd = open(input.c_str(), O_RDWR | O_CLOEXEC);  // never waits for a reader
+  ASSERT_GE(writeEnd, 0);
   std::string entries;
-  for (int i = 0; i < 400000; ++i)
-    entries += "BIGFILE.ZIP    12 01-14-90 One entry of very many\r\n";
-  area.write(areaFile("files/one/files.bbs"), entries);
+  for (int i = 0; i < 100; ++i) entries += "BIGFILE.ZIP    12 01-14-90 One entry of very many\r\n";
+  ASSERT_EQ(write(writeEnd, entries.data(), entries.size()), static_cast<ssize_t>(entries.size()));
   const std::string oldListing = "the listing of an earlier run\r\n";
   area.write(areaFile("PD/dir1"), oldListing);
   PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)});
   ASSERT_GT(run.pid, 0);
   const std::string proDoor = area.at(areaFile("PD"));
   long deadline = nowMilliseconds() + timeoutMilliseconds;
-  while (!hasTemporaryFile(proDoor) && run.pump(0) && nowMilliseconds() < deadline) {
+  while (!hasTemporaryFile(proDoor) && run.pump(10) && nowMilliseconds() < deadline) {
   }
-  ASSERT_TRUE(hasTemporaryFile(proDoor)) << "the listing was never being written";
+  EXPECT_TRUE(hasTemporaryFile(proDoor)) << "the listing was never being written";
   run.hangUp();
-  int status = run.waitForEnd();
-  if (status == 129) {
-    EXPECT_EQ(area.read(areaFile("PD/dir1")), oldListing);
-  } else {
-    EXPECT_EQ(status, 0) << "neither hung up nor finished";
-  }
+  EXPECT_EQ(run.waitForEnd(), 129);
+  EXPECT_EQ(area.read(areaFile("PD/dir1")), oldListing);
   EXPECT_FALSE(hasTemporaryFile(proDoor));
+  close(writeEnd);
 }
 
 // The screen of a frame as text: rows without trailing blanks, each ended by
