@@ -97,20 +97,29 @@ class ListingSafety : public ::testing::Test {
   TempDir area;
 };
 
+// The directory's files.bbs is a pipe that the test holds open, so the run is
+// still reading it, its listing begun beside the old one, when the signal comes.
 TEST_F(ListingSafety, SignalLeavesTheOldListingAndNoTemporaryFile) {
+  const std::string input = area.at(areaFile("files/one/files.bbs"));
+  std::filesystem::remove(input);
+  ASSERT_EQ(mkfifo(input.c_str(), 0644), 0);
+  const int writeEnd = open(input.c_str(), O_RDWR | O_CLOEXEC);  // never waits for a reader
+  ASSERT_GE(writeEnd, 0);
+  const std::string entries = manyEntries(100);
+  ASSERT_EQ(write(writeEnd, entries.data(), entries.size()), static_cast<ssize_t>(entries.size()));
   Child child = startLumov(area);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!hasTemporaryFile(proDoor()) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  ASSERT_TRUE(hasTemporaryFile(proDoor())) << "the listing was never being written";
+  EXPECT_TRUE(hasTemporaryFile(proDoor())) << "the listing was never being written";
   kill(child.pid, SIGTERM);
   int status = waitFor(child);
+  close(writeEnd);
 
-  if (WIFSIGNALED(status)) {
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(area.read(areaFile("PD/dir1")), oldListing);
-  }  // else the run finished first: then dir1 is simply the new listing
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(area.read(areaFile("PD/dir1")), oldListing);
   EXPECT_FALSE(hasTemporaryFile(proDoor()));
 }
 
