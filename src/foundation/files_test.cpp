@@ -44,6 +44,16 @@ struct FilesTest : testing::Test {
     return names;
   }
 
+  // What finishReplacements raises, number 0 when it raises nothing.
+  RunTimeError finishingFailure() {
+    try {
+      finishReplacements();
+    } catch (const RunTimeError& error) {
+      return error;
+    }
+    return RunTimeError(0, "");
+  }
+
   // C:\PD\dir1 to dirN replaced by "new", closed later; each was "old".
   void closeListingsLater(int count) {
     for (int n = 1; n <= count; ++n) {
@@ -526,21 +536,12 @@ TEST_F(FilesTest, AFailureWhilePuttingInPlaceDropsTheRest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(hostOperationName(c.operation));
-    for (int n = 1; n <= 4; ++n) dir.write("pd/dir" + std::to_string(n), "old\r\n");
-    for (int n = 1; n <= 4; ++n) {
-      TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
-      writeLine(listing, "new");
-      closeFileLater(listing);
-    }
+    closeListingsLater(4);
     RunTimeError failure(0, "");
     {
       // The second of the files written aside fails.
       InjectedFaults faults(c.operation, 2, c.error);
-      try {
-        finishReplacements();
-      } catch (const RunTimeError& error) {
-        failure = error;
-      }
+      failure = finishingFailure();
     }
     EXPECT_EQ(failure.number, c.number);
     EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir2");
@@ -574,12 +575,7 @@ TEST_F(FilesTest, AFailureAmongThoseHandedOverIsRaisedWhenTheyAreFinished) {
   InjectedFaults faults(HostOperation::rename, 2, EACCES);
   closeListingsLater(4);
   handOverReplacements(1);
-  RunTimeError failure(0, "");
-  try {
-    finishReplacements();
-  } catch (const RunTimeError& error) {
-    failure = error;
-  }
+  const RunTimeError failure = finishingFailure();
   EXPECT_EQ(failure.number, 75);
   EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir2");
   EXPECT_EQ(dir.read("pd/dir1"), "new\r\n");

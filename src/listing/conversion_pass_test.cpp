@@ -88,14 +88,16 @@ class ConversionPass : public testing::Test {
   }
 
   // The run-time error number the pass ends with, 0 when it returns.
-  int failureOfPass() {
+  // The pass's failure, number 0 when there is none.
+  RunTimeError passFailure() {
     try {
       runConversionPass(run);
     } catch (const RunTimeError& failure) {
-      return failure.number;
+      return failure;
     }
-    return 0;
+    return RunTimeError(0, "");
   }
+  int failureOfPass() { return passFailure().number; }
 
   TempDir dir;
   TestHost* host = nullptr;
@@ -668,11 +670,7 @@ TEST_F(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
   {
     // Write 1 is dir1's listing; the next is the log's, then dir2's listing.
     InjectedFaults faults(HostOperation::write, 2, ENOSPC, true);
-    try {
-      runConversionPass(run);
-    } catch (const RunTimeError& error) {
-      failure = error;
-    }
+    failure = passFailure();
   }
   EXPECT_EQ(failure.number, 61);
   EXPECT_EQ(failure.where, "closeFile C:\\GT\\Lumov.Err");
@@ -725,11 +723,7 @@ TEST_F(ConversionPass, FailureToMakeAListingDurable) {
   RunTimeError failure(0, "");
   {
     InjectedFaults faults(HostOperation::sync, 5, EIO);
-    try {
-      runConversionPass(run);
-    } catch (const RunTimeError& error) {
-      failure = error;
-    }
+    failure = passFailure();
   }
   EXPECT_EQ(failure.number, 57);
   EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir5");
