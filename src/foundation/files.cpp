@@ -283,14 +283,8 @@ std::vector<ClosedLater>& closedLater() {
 // it would be had it been put in place at once: before a name is opened or
 // removed that may lead to one, all are put in place.
 void finishReplacementsBefore(const std::string& name) {
-  if (closedLater().empty() && unsyncedDirectories().empty()) return;
-  const std::string entry = disk().entryOf(name);
-  for (const ClosedLater& pending : closedLater()) {
-    if (entry.empty() || entry == pending.replacement.entry) {
-      finishReplacements();
-      return;
-    }
-  }
+  if (closedLater().empty()) return;
+  if (finishesReplacements(disk().entryOf(name))) finishReplacements();
 }
 
 void checkNotOpenForWriting(const std::string& hostPath) {
@@ -520,6 +514,15 @@ void endLine(TextFile& file, const char* end) {
   pending.size = size;
 }
 
+void writeAheadOfClose(TextFile& file) noexcept {
+  if (!file.isOpen() || file.state()->mode != FileMode::replacement) return;
+  try {
+    flushPending(*file.state());
+  } catch (...) {
+    // writeOut kept the failure for closing to raise.
+  }
+}
+
 void closeFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (closing.isOpen()) closeState(*closing.state(), "closeFile");
@@ -637,6 +640,21 @@ void handOverReplacements(long keepNewest) {
     d.placeLater(pending[i].replacement);
     pending[i].handedOver = true;
   }
+}
+
+std::string directoryEntryOf(const std::string& name) {
+  return disk().entryOf(name);
+}
+
+std::string replacementEntry(const TextFile& file) {
+  return file.isOpen() ? file.state()->replacement.entry : std::string();
+}
+
+bool finishesReplacements(const std::string& entry) {
+  for (const ClosedLater& pending : closedLater()) {
+    if (entry.empty() || entry == pending.replacement.entry) return true;
+  }
+  return false;
 }
 
 void closeAll() {

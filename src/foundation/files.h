@@ -1,6 +1,9 @@
 // Sequential text files. A name is as the program forms it ("C:\GT\lv.cnf");
 // the host matches it without regard to letter case. Every failure raises a
-// run-time error with its number.
+// run-time error with its number. A file open for input or for replacement may
+// be read or written (atEnd, the reading and writing of lines,
+// writeAheadOfClose) on another thread, one at a time; everything else is the
+// program's own thread's.
 #pragma once
 
 #include <memory>
@@ -56,6 +59,10 @@ void writeLine(TextFile& file, std::string_view text);  // text, CR, LF
 char* startLine(TextFile& file, long size);
 void endLine(TextFile& file, const char* end);
 
+// Writes what is pending of a replacement ahead of its closeFileLater, which
+// raises what failed.
+void writeAheadOfClose(TextFile& file) noexcept;
+
 // Writes what is pending and closes; a file that is not open is left alone.
 void closeFile(TextFile& file);
 // Closes without writing what is pending; a replacement is dropped.
@@ -78,6 +85,15 @@ void finishReplacements(long keepNewest = 0);
 // raises what failed.
 void handOverReplacements(long keepNewest);
 long replacementsNotHandedOver();
+// The directory entry a name leads to, the same for two names of one entry
+// whatever their letter case; "" when that cannot be told for certain.
+std::string directoryEntryOf(const std::string& name);
+// The entry of a replacement's target.
+std::string replacementEntry(const TextFile& file);
+// Whether opening or removing a name that leads to this entry puts the
+// replacements closed later in place first.
+bool finishesReplacements(const std::string& entry);
+
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).
 void closeAll();

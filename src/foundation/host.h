@@ -26,6 +26,17 @@ class Host {
   // "" at once when input is exhausted.
   virtual std::string readKeystroke(bool wait) = 0;
   virtual void soundBell() = 0;
+
+  // How many threads may work beside the program's own without slowing it:
+  // 0 when work is not to be spread.
+  virtual int spareProcessors() { return 0; }
+  // Runs work on a thread of its own, for the rest of the process, with every
+  // signal held (signals are the program's to handle); false when no thread
+  // can be started.
+  virtual bool startThread(void (*work)()) {
+    (void)work;
+    return false;
+  }
 };
 
 Host& host();

@@ -1,5 +1,9 @@
 #include "listing/conversion_pass.h"
 
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <string>
 
 #include "errors/errors.h"
@@ -8,6 +12,7 @@
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "listing/conversion_workers.h"
 #include "listing/directory_files.h"
 #include "listing/listing_entry.h"
 #include "listing/upload_description.h"
@@ -58,36 +63,38 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
   printLine(listingName + std::string(9, ' '));
 }
 
+// The total as last shown, while nothing else has been written to the screen
+// since: a total that shows the same digits again (a large total changes only
+// in its seventh digit) leaves the screen as it is.
+struct ShownTotal {
+  char number[printedNumberRoom];
+  long size = -1;  // -1: not shown since the screen last changed
+};
+
 // Shown after every entry, so the console writes only what changed: mostly
 // the last digits of the total.
-void showTotal(const RunSettings& run) {
+void showTotal(const RunSettings& run, ShownTotal& shown) {
   char number[printedNumberRoom];
   const char* numberEnd = writePrintedNumber(number, roundDown(run.totalKBytes));
+  const long size = static_cast<long>(numberEnd - number);
+  if (size == shown.size && std::memcmp(number, shown.number, static_cast<std::size_t>(size)) == 0) {
+    return;
+  }
   const ColouredText parts[] = {
       {run.colourWF, "Total K-bytes on System = "},
       {run.colourHF, "[ "},
-      {run.colourDU, std::string_view(number, static_cast<std::size_t>(numberEnd - number))},
+      {run.colourDU, std::string_view(number, static_cast<std::size_t>(size))},
       {run.colourHF, " ]"},
   };
   printLineAt(17, 11, parts, 4);
+  std::memcpy(shown.number, number, static_cast<std::size_t>(size));
+  shown.size = size;
 }
 
 // A /Q entry is part of the listing's name; "\" or ":" would take it out of the
 // ProDoor directory.
 bool leavesProDoorDirectory(const std::string& listingNumber) {
   return listingNumber.find_first_of("\\:") != std::string::npos;
-}
-
-// The report of an entry without a description: the prefix, then the name
-// without its trailing blanks, in small letters.
-void formReport(const std::string& prefix, const std::string& fileName, std::string& report) {
-  std::string::size_type end = fileName.size();
-  while (end > 0 && fileName[end - 1] == ' ') --end;
-  report.assign(prefix);
-  for (std::string::size_type i = 0; i < end; ++i) {
-    const char c = fileName[i];
-    report.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
 }
 
 // With DZ=YES an entry reported as missing first looks for a description in
@@ -103,6 +110,7 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
   const bool logging = errorLogWritten(run);
   std::string report;
   ListingEntry entry;
+  ShownTotal shown;
   while (!atEnd(input)) {
     const std::string_view line = readLineView(input);
     if (!isEntryLine(line)) {
@@ -111,7 +119,7 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
     }
     parseEntry(line, run.noDescriptionText, entry);
     run.totalKBytes += entry.sizeKBytes;
-    showTotal(run);
+    showTotal(run, shown);
     if (describe && entry.reportMissing &&
         describeFromUpload(directory, entry) == ArchiveSearch::unreadable && logging) {
       appendToHeldErrorLog(run, log, "NO Readable FILE_ID.DIZ In:  " + directory + "\\" +
@@ -201,13 +209,186 @@ void convertDirectories(RunSettings& run, TextFile& log) {
   finishReplacements();
 }
 
+// The names of the k-th directory of the pass, as convertDirectories forms
+// them: a directory's listing number is the one after the last directory's.
+struct DirectoryNames {
+  std::string path;
+  std::string inputFile;
+  std::string listingNumber;
+  std::string listingName;
+};
+
+DirectoryNames namesOf(const RunSettings& run, long k) {
+  const bool quick = isQuick(run);
+  DirectoryNames names;
+  names.path = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
+  names.inputFile = upperCase(names.path) + "\\files.bbs";
+  names.listingNumber =
+      quick ? tableEntry(run.quickDirectories, k)
+            : trimLeading(numberToText(k == 1 ? run.firstDirectory : static_cast<float>(k)));
+  names.listingName = upperCase(run.proDoorPath) + "\\dir" + names.listingNumber;
+  return names;
+}
+
+struct DirectoryInFlight {
+  DirectoryNames names;
+  std::string listingEntry;  // the directory entry its listing replaces
+  DirectoryConversion conversion;
+};
+
+// The directories being converted, oldest first. Those not finished are
+// stopped and their listings dropped, as a failure leaves them.
+struct DirectoriesInFlight {
+  std::deque<std::unique_ptr<DirectoryInFlight>> directories;
+
+  DirectoriesInFlight() = default;
+  DirectoriesInFlight(const DirectoriesInFlight&) = delete;
+  DirectoriesInFlight& operator=(const DirectoriesInFlight&) = delete;
+  ~DirectoriesInFlight() {
+    for (auto& directory : directories) stopConversion(directory->conversion);
+  }
+};
+
+// The files of a directory opened as convertDirectories opens them.
+std::unique_ptr<DirectoryInFlight> openDirectory(const RunSettings& run, const DirectoryNames& names) {
+  auto directory = std::make_unique<DirectoryInFlight>();
+  directory->names = names;
+  DirectoryConversion& conversion = directory->conversion;
+  conversion.input = openForInput(names.inputFile);
+  if (isQuick(run) && leavesProDoorDirectory(names.listingNumber)) {
+    raiseRunTimeError(64, "openForReplacement " + names.listingName);
+  }
+  conversion.listing = openForReplacement(names.listingName);
+  directory->listingEntry = replacementEntry(conversion.listing);
+  conversion.noDescriptionText = run.noDescriptionText;
+  conversion.reportPrefix = "NO Description Found For:  " + upperCase(names.path) + "\\";
+  return directory;
+}
+
+// A directory's files may be opened before the directories ahead of it are
+// done only when that cannot change what it reads or where it writes: neither
+// file is one of their listings, the error log, or one that opening would
+// first put in place (finishesReplacements); "" is any of them.
+bool mayOpenAhead(const DirectoriesInFlight& flight, const std::string& logEntry, bool logging,
+                  const std::string& entry) {
+  if (entry.empty() || finishesReplacements(entry)) return false;
+  if (logging && (logEntry.empty() || entry == logEntry)) return false;
+  for (const auto& directory : flight.directories) {
+    if (directory->listingEntry.empty() || directory->listingEntry == entry) return false;
+  }
+  return true;
+}
+
+// Opened ahead only as far as nothing can fail: a directory that cannot be
+// opened is opened again in its turn, which reports what fails.
+bool openAhead(const RunSettings& run, DirectoriesInFlight& flight, long k,
+               const std::string& logEntry, bool logging) {
+  const DirectoryNames names = namesOf(run, k);
+  if (isQuick(run) && leavesProDoorDirectory(names.listingNumber)) return false;
+  if (!mayOpenAhead(flight, logEntry, logging, directoryEntryOf(names.inputFile)) ||
+      !mayOpenAhead(flight, logEntry, logging, directoryEntryOf(names.listingName))) {
+    return false;
+  }
+  try {
+    flight.directories.push_back(openDirectory(run, names));
+  } catch (...) {
+    return false;
+  }
+  startConversion(flight.directories.back()->conversion);
+  return true;
+}
+
+// What convertDirectories does, with each directory's lines converted on a
+// worker's thread while this one shows the totals and writes the reports of
+// the directory before it, in the same order and with the same failures: a
+// failure in a directory's lines comes after the entries before it are shown
+// and logged.
+void convertDirectoriesSpread(RunSettings& run, TextFile& log, long directoriesAhead) {
+  const bool logging = errorLogWritten(run);
+  const std::string logEntry = logging ? directoryEntryOf(errorLogName(run)) : std::string();
+  DirectoriesInFlight flight;
+  long nextToOpen = 1;
+  bool openingAhead = true;
+  ConvertedPart part;
+  for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
+    if (flight.directories.empty()) {
+      const DirectoryNames names = namesOf(run, k);
+      run.currentDirectoryPath = names.path;
+      run.currentInputFile = names.inputFile;
+      showProgress(run, names.listingName);
+      flight.directories.push_back(openDirectory(run, names));
+      startConversion(flight.directories.back()->conversion);
+      nextToOpen = k + 1;
+      openingAhead = true;
+    } else {
+      const DirectoryNames& names = flight.directories.front()->names;
+      run.currentDirectoryPath = names.path;
+      run.currentInputFile = names.inputFile;
+      showProgress(run, names.listingName);
+    }
+    while (openingAhead && static_cast<long>(flight.directories.size()) < directoriesAhead &&
+           static_cast<double>(nextToOpen) <= run.lastDirectory) {
+      openingAhead = openAhead(run, flight, nextToOpen, logEntry, logging);
+      if (openingAhead) ++nextToOpen;
+    }
+
+    DirectoryInFlight& directory = *flight.directories.front();
+    DirectoryConversion& conversion = directory.conversion;
+    ShownTotal shown;
+    while (nextPart(conversion, part)) {
+      std::size_t report = 0;
+      std::uint32_t reportStart = 0;
+      for (std::size_t i = 0; i < part.sizes.size(); ++i) {
+        run.totalKBytes += part.sizes[i];
+        showTotal(run, shown);
+        if (report < part.reported.size() && part.reported[report] == i) {
+          const std::uint32_t reportEnd = part.reportEnds[report++];
+          if (logging) {
+            appendToHeldErrorLog(
+                run, log,
+                std::string_view(part.reports).substr(reportStart, reportEnd - reportStart));
+          }
+          reportStart = reportEnd;
+        }
+      }
+    }
+    if (conversion.failure) std::rethrow_exception(conversion.failure);
+    closeHeldErrorLog(log);
+
+    run.firstDirectory = static_cast<float>(k + 1);
+    closeFile(conversion.input);
+    closeFileLater(conversion.listing);
+    flight.directories.pop_front();
+    if (replacementsNotHandedOver() >= 2 * listingsPerBatch) {
+      handOverReplacements(listingsPerBatch);
+    }
+  }
+  finishReplacements();
+}
+
+// The directories converted at once beside the one shown: one for each
+// worker and a few waiting, every one with its files.bbs and listing open;
+// with the batches waiting to be put in place, well below the 64 files written
+// aside that the signal handler removes.
+long directoriesAhead() {
+  const int workers = workersWanted();
+  return workers > 0 ? workers + 2 : 0;
+}
+
 }  // namespace
 
 void runConversionPass(RunSettings& run) {
   showModeBanner(run);
   TextFile log;  // the error log while a directory's reports are written
   try {
-    convertDirectories(run, log);
+    // Looking into uploads and at the directory's files is done in turn.
+    const bool spread = run.descriptionsFromArchives != "YES" && run.checkFilesOnDisk != "YES";
+    const long ahead = spread ? directoriesAhead() : 0;
+    if (ahead > 1) {
+      convertDirectoriesSpread(run, log, ahead);
+    } else {
+      convertDirectories(run, log);
+    }
   } catch (...) {
     finishAfterFailure(log);
     throw;

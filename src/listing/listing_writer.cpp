@@ -52,9 +52,9 @@ Split splitAt(const std::string& description) {
   return Split{hardSplitAt, hardSplitAt, indent + 1};
 }
 
-// The general way, for lines of any length, through one buffer for the pass.
+// The general way, for lines of any length, through one buffer for each thread.
 void writeLongEntry(TextFile& listing, const ListingEntry& entry, bool split) {
-  static std::string line;
+  thread_local std::string line;
   if (line.capacity() > 65536) line = std::string();  // let a huge line's memory go
   const std::string& description = entry.description;
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,7 +12,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "foundation/cp437.h"
 #include "platform/keyboard.h"
@@ -566,6 +569,25 @@ void PosixHost::soundBell() {
   TerminalState& t = *terminal_;
   if (t.drawing) writeAll(STDOUT_FILENO, "\a", 1);
   if (t.logDescriptor >= 0) writeAll(t.logDescriptor, "=== beep\n", 9);
+}
+
+// The processors this process may run on (taskset, cgroups' cpusets), not all
+// the machine has; a few threads are enough to keep up with the disk.
+int PosixHost::spareProcessors() {
+  constexpr int mostUseful = 8;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  return std::min(CPU_COUNT(&allowed) - 1, mostUseful);
+}
+
+bool PosixHost::startThread(void (*work)()) {
+  try {
+    SignalsHeld held;
+    std::thread(work).detach();
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace lumov

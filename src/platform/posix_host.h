@@ -34,6 +34,8 @@ class PosixHost : public Host {
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;
+  int spareProcessors() override;
+  bool startThread(void (*work)()) override;
 
  private:
   std::string commandLine_;
