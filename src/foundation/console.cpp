@@ -1,6 +1,7 @@
 #include "foundation/console.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/host.h"
@@ -251,6 +252,41 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
   shown.column = column;
   shown.count = count;
   host().screenChanged(s);
+}
+
+bool reprintShownPart(long row, long column, int index, float role, std::string_view text) {
+  ShownLine& shown = shownLine;
+  if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
+      index < 0 || index >= shown.count || shown.roles[index] != role) {
+    return false;
+  }
+  const long at = index == 0 ? 0 : shown.ends[index - 1];
+  if (shown.ends[index] - at != static_cast<long>(text.size())) return false;
+  Screen& s = theScreen;
+  Cell* cells = &s.cells[row - 1][column - 1 + at];
+  char* was = shown.text + at;
+  const unsigned char colour = static_cast<unsigned char>(shown.colours[index]);
+  // Most of a total's digits stay as they were: those are passed eight at a time.
+  std::size_t k = 0;
+  for (; k + 8 <= text.size(); k += 8) {
+    std::uint64_t before;
+    std::uint64_t after;
+    std::memcpy(&before, was + k, 8);
+    std::memcpy(&after, text.data() + k, 8);
+    if (before != after) break;
+  }
+  for (; k < text.size(); ++k) {
+    if (was[k] == text[k]) continue;
+    was[k] = text[k];
+    cells[k] = Cell{static_cast<unsigned char>(text[k]), colour};
+  }
+  s.colour = shown.colours[shown.count - 1];
+  s.row = static_cast<int>(row) + 1;
+  s.column = 1;
+  ++cellChanges;
+  shown.changesAfter = cellChanges;
+  host().screenChanged(s);
+  return true;
 }
 
 std::string readKey() {

@@ -13,6 +13,9 @@ namespace {
 
 // Large enough that a huge file costs few system calls.
 constexpr long bufferSize = 64 * 1024;
+// Output is kept with room for a line built in place after a full buffer, so
+// that building one seldom needs a larger buffer.
+constexpr long outputRoom = bufferSize + 8 * 1024;
 
 enum class FileMode { input, output, append, replacement };
 
@@ -27,7 +30,7 @@ struct PendingOutput {
   // Room for more bytes after what is pending.
   char* room(long more) {
     if (size + more > capacity) {
-      long grown = std::max(size + more, 2 * capacity);
+      long grown = std::max({size + more, 2 * capacity, outputRoom});
       std::unique_ptr<char[]> larger(new char[static_cast<size_t>(grown)]);
       if (size > 0) std::memcpy(larger.get(), bytes.get(), static_cast<size_t>(size));
       bytes = std::move(larger);
@@ -184,10 +187,13 @@ bool fill(OpenFile& file) {
   if (file.textEnded) return false;
   file.next = 0;
   file.nextNul = -1;
+  if (file.buffer.empty()) file.buffer.resize(bufferSize);
   file.filled = disk().read(file.descriptor.number(), file.buffer.data(), bufferSize);
   if (file.filled <= 0) {
     file.filled = 0;
     file.textEnded = true;
+    // Many files open at once take memory only while they are being read.
+    std::vector<char>().swap(file.buffer);
     return false;
   }
   const char* start = file.buffer.data();
@@ -300,11 +306,6 @@ TextFile startFile(FileMode mode, const std::string& name, std::string hostPath)
   state->mode = mode;
   state->name = name;
   state->hostPath = std::move(hostPath);
-  if (mode == FileMode::input) {
-    state->buffer.resize(bufferSize);
-  } else {
-    state->pending.room(bufferSize);
-  }
   openFiles().push_back(state.get());
   return TextFile(std::move(state));
 }
@@ -516,11 +517,15 @@ void endLine(TextFile& file, const char* end) {
 
 void writeAheadOfClose(TextFile& file) noexcept {
   if (!file.isOpen() || file.state()->mode != FileMode::replacement) return;
+  PendingOutput& pending = file.state()->pending;
   try {
     flushPending(*file.state());
   } catch (...) {
     // writeOut kept the failure for closing to raise.
   }
+  // Nothing more is written: the memory goes while the file waits to be closed.
+  pending.bytes.reset();
+  pending.capacity = 0;
 }
 
 void closeFile(TextFile& file) {

@@ -20,6 +20,9 @@ class Host {
 
   // The grid changed; the host may draw it later (throttled).
   virtual void screenChanged(const Screen& screen) = 0;
+  // Whether the host would look at the grid were it to change now: when not,
+  // a change soon written over (a running total) may wait until the next.
+  virtual bool looksAtChanges() { return true; }
   // A moment of the screen log: "clear" (before clearing) or "key" (before a wait).
   virtual void screenEvent(const Screen& screen, const char* event) = 0;
   // One keystroke or "" when none; with wait, blocks until one comes, but returns

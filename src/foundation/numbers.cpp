@@ -155,7 +155,18 @@ char* writeNumberText(char* out, float x) {
   float m = std::fabs(x);
   if (m < 0x1p32f && m == std::floor(m)) {
     const std::uint32_t whole = static_cast<std::uint32_t>(m);
-    return whole < 10000000 ? writeUnsigned(out, whole) : writeLargeWholeNumber(out, whole);
+    if (whole >= 10000000) return writeLargeWholeNumber(out, whole);
+    // Written in place, its digits counted first: a total comes this way
+    // after every entry.
+    const int count = whole < 10       ? 1
+                      : whole < 100    ? 2
+                      : whole < 1000   ? 3
+                      : whole < 10000  ? 4
+                      : whole < 100000 ? 5
+                      : whole < 1000000 ? 6
+                                        : 7;
+    writeDigitsBefore(out + count, whole);
+    return out + count;
   }
   if (std::isinf(m)) m = FLT_MAX;
 

@@ -9,6 +9,7 @@
 #include "errors/errors.h"
 #include "foundation/console.h"
 #include "foundation/files.h"
+#include "foundation/host.h"
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
@@ -68,27 +69,49 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
 // in its seventh digit) leaves the screen as it is.
 struct ShownTotal {
   char number[printedNumberRoom];
-  long size = -1;  // -1: not shown since the screen last changed
+  long size = -1;       // -1: not shown since the screen last changed
+  bool behind = false;  // entries added since, while the host did not look
 };
 
-// Shown after every entry, so the console writes only what changed: mostly
-// the last digits of the total.
-void showTotal(const RunSettings& run, ShownTotal& shown) {
+void drawTotal(const RunSettings& run, ShownTotal& shown) {
+  shown.behind = false;
   char number[printedNumberRoom];
   const char* numberEnd = writePrintedNumber(number, roundDown(run.totalKBytes));
   const long size = static_cast<long>(numberEnd - number);
-  if (size == shown.size && std::memcmp(number, shown.number, static_cast<std::size_t>(size)) == 0) {
-    return;
+  const std::string_view digits(number, static_cast<std::size_t>(size));
+  if (size == shown.size) {
+    if (digits == std::string_view(shown.number, static_cast<std::size_t>(size))) return;
+    if (reprintShownPart(17, 11, 2, run.colourDU, digits)) {
+      std::memcpy(shown.number, number, static_cast<std::size_t>(size));
+      return;
+    }
   }
   const ColouredText parts[] = {
       {run.colourWF, "Total K-bytes on System = "},
       {run.colourHF, "[ "},
-      {run.colourDU, std::string_view(number, static_cast<std::size_t>(size))},
+      {run.colourDU, digits},
       {run.colourHF, " ]"},
   };
   printLineAt(17, 11, parts, 4);
   std::memcpy(shown.number, number, static_cast<std::size_t>(size));
   shown.size = size;
+}
+
+// Shown after every entry, so the console writes only what changed: mostly
+// the last digits of the total. Once shown in a directory, and so known to
+// show without failing, it is shown only when the host looks (catchUpTotal
+// shows it before anything else is): a million entries need not be
+// formatted for nobody.
+void showTotal(const RunSettings& run, ShownTotal& shown) {
+  if (shown.size >= 0 && !host().looksAtChanges()) {
+    shown.behind = true;
+    return;
+  }
+  drawTotal(run, shown);
+}
+
+void catchUpTotal(const RunSettings& run, ShownTotal& shown) {
+  if (shown.behind) drawTotal(run, shown);
 }
 
 // A /Q entry is part of the listing's name; "\" or ":" would take it out of the
@@ -119,7 +142,7 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
     }
     parseEntry(line, run.noDescriptionText, entry);
     run.totalKBytes += entry.sizeKBytes;
-    showTotal(run, shown);
+    drawTotal(run, shown);
     if (describe && entry.reportMissing &&
         describeFromUpload(directory, entry) == ArchiveSearch::unreadable && logging) {
       appendToHeldErrorLog(run, log, "NO Readable FILE_ID.DIZ In:  " + directory + "\\" +
@@ -298,6 +321,29 @@ bool openAhead(const RunSettings& run, DirectoriesInFlight& flight, long k,
   return true;
 }
 
+// What the program does for each entry that a worker converted: the total
+// shown, the report written.
+void replayParts(RunSettings& run, TextFile& log, DirectoryConversion& conversion,
+                 ConvertedPart& part, ShownTotal& shown) {
+  const bool logging = errorLogWritten(run);
+  while (nextPart(conversion, part)) {
+    std::size_t report = 0;
+    std::uint32_t reportStart = 0;
+    for (std::size_t i = 0; i < part.sizes.size(); ++i) {
+      run.totalKBytes += part.sizes[i];
+      showTotal(run, shown);
+      if (report < part.reported.size() && part.reported[report] == i) {
+        const std::uint32_t reportEnd = part.reportEnds[report++];
+        if (logging) {
+          appendToHeldErrorLog(
+              run, log, std::string_view(part.reports).substr(reportStart, reportEnd - reportStart));
+        }
+        reportStart = reportEnd;
+      }
+    }
+  }
+}
+
 // What convertDirectories does, with each directory's lines converted on a
 // worker's thread while this one shows the totals and writes the reports of
 // the directory before it, in the same order and with the same failures: a
@@ -335,23 +381,13 @@ void convertDirectoriesSpread(RunSettings& run, TextFile& log, long directoriesA
     DirectoryInFlight& directory = *flight.directories.front();
     DirectoryConversion& conversion = directory.conversion;
     ShownTotal shown;
-    while (nextPart(conversion, part)) {
-      std::size_t report = 0;
-      std::uint32_t reportStart = 0;
-      for (std::size_t i = 0; i < part.sizes.size(); ++i) {
-        run.totalKBytes += part.sizes[i];
-        showTotal(run, shown);
-        if (report < part.reported.size() && part.reported[report] == i) {
-          const std::uint32_t reportEnd = part.reportEnds[report++];
-          if (logging) {
-            appendToHeldErrorLog(
-                run, log,
-                std::string_view(part.reports).substr(reportStart, reportEnd - reportStart));
-          }
-          reportStart = reportEnd;
-        }
-      }
+    try {
+      replayParts(run, log, conversion, part, shown);
+    } catch (...) {
+      catchUpTotal(run, shown);
+      throw;
     }
+    catchUpTotal(run, shown);
     if (conversion.failure) std::rethrow_exception(conversion.failure);
     closeHeldErrorLog(log);
 

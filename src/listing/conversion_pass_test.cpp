@@ -50,12 +50,15 @@ struct TotalWatchingHost : TestHost {
   }
 };
 
-class ConversionPass : public testing::Test {
+// Every case twice: each directory converted in turn, and the lines converted
+// on three worker threads while the program shows and logs them.
+class ConversionPass : public testing::TestWithParam<int> {
  protected:
   void SetUp() override { useHost(useTestHost()); }
 
   void useHost(TestHost& newHost) {
     host = &newHost;
+    host->spareThreads = GetParam();
     host->environment["LUMOV_DRIVE_C"] = dir.path();
     dir.makeDirectory("PD");
     dir.makeDirectory("GT");
@@ -104,7 +107,7 @@ class ConversionPass : public testing::Test {
   RunSettings run;
 };
 
-TEST_F(ConversionPass, NormalRunOfThreeDirectories) {
+TEST_P(ConversionPass, NormalRunOfThreeDirectories) {
   // The table holds the first path in small letters: it is opened upper-cased.
   setTableEntry(run.directoryTable, 1, "c:\\files\\comm");
   dir.write("FILES/comm/files.bbs",
@@ -164,7 +167,7 @@ TEST_F(ConversionPass, NormalRunOfThreeDirectories) {
   EXPECT_EQ(run.currentInputFile, "C:\\FILES\\NEW\\files.bbs");
 }
 
-TEST_F(ConversionPass, BannerAndProgressRows) {
+TEST_P(ConversionPass, BannerAndProgressRows) {
   addDirectory(1, "COMM", "A.ZIP          1 01-14-90 Text\r\n");
   normalRun(1);
   ASSERT_EQ(failureOfPass(), 0);
@@ -196,7 +199,7 @@ TEST_F(ConversionPass, BannerAndProgressRows) {
   EXPECT_EQ(screen().column, 1);
 }
 
-TEST_F(ConversionPass, ProgressBlanksWipeOnlyTenAndNineCharacters) {
+TEST_P(ConversionPass, ProgressBlanksWipeOnlyTenAndNineCharacters) {
   addDirectory(1, "A_RATHER_LONG_NAME", "");
   addDirectory(2, "B", "");
   normalRun(2);
@@ -208,7 +211,7 @@ TEST_F(ConversionPass, ProgressBlanksWipeOnlyTenAndNineCharacters) {
   EXPECT_EQ(shownAt(20, 30, expected.size()), expected);
 }
 
-TEST_F(ConversionPass, QuickModeInTheOrderGiven) {
+TEST_P(ConversionPass, QuickModeInTheOrderGiven) {
   dir.write("FILES/E/files.bbs", "E.ZIP          5 01-14-90 \r\n");
   dir.write("FILES/B/files.bbs", "B.ZIP          2 01-14-90 \r\n");
   quickRun({{"5", "C:\\FILES\\E"}, {"2", "C:\\FILES\\B"}});
@@ -228,14 +231,14 @@ TEST_F(ConversionPass, QuickModeInTheOrderGiven) {
   EXPECT_EQ(shownAt(21, 15, 25), "Output File  = C:\\PD\\dir2");
 }
 
-TEST_F(ConversionPass, QuickEntryAsTypedNamesTheListing) {
+TEST_P(ConversionPass, QuickEntryAsTypedNamesTheListing) {
   addDirectory(3, "THREE", "C.ZIP          1 01-14-90 Text\r\n");
   quickRun({{"03", "C:\\FILES\\THREE"}});
   ASSERT_EQ(failureOfPass(), 0);
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir03"}));
 }
 
-TEST_F(ConversionPass, TotalShownAfterEveryEntry) {
+TEST_P(ConversionPass, TotalShownAfterEveryEntry) {
   TotalWatchingHost watching;
   setHost(watching);
   resetConsole();
@@ -256,7 +259,7 @@ TEST_F(ConversionPass, TotalShownAfterEveryEntry) {
   EXPECT_EQ(run.totalKBytes, 13.5f);
 }
 
-TEST_F(ConversionPass, TotalRunsOverAllDirectories) {
+TEST_P(ConversionPass, TotalRunsOverAllDirectories) {
   run.totalKBytes = 100;  // the pass adds to what is there and never resets it
   addDirectory(1, "A", "A.ZIP          3 01-14-90 Text\r\n");
   addDirectory(2, "B", "B.ZIP          4 01-14-90 Text\r\n");
@@ -271,7 +274,7 @@ struct LogSwitchCase {
   bool logged;
 };
 
-TEST_F(ConversionPass, MissingDescriptionReportOnlyWhileLogIsOn) {
+TEST_P(ConversionPass, MissingDescriptionReportOnlyWhileLogIsOn) {
   const LogSwitchCase cases[] = {{"FALSE", true}, {"TRUE", false}, {"false", false}, {"", false}};
   for (const LogSwitchCase& c : cases) {
     std::filesystem::remove(dir.at("GT/Lumov.Err"));
@@ -296,7 +299,7 @@ TEST_F(ConversionPass, MissingDescriptionReportOnlyWhileLogIsOn) {
   }
 }
 
-TEST_F(ConversionPass, ReportIsAppendedToAnExistingLog) {
+TEST_P(ConversionPass, ReportIsAppendedToAnExistingLog) {
   dir.write("GT/Lumov.Err", "Earlier message\r\n");
   addDirectory(1, "UTIL", "WIDGET.ZIP     7 01-14-90 (none)\r\n");
   normalRun(1);
@@ -305,7 +308,7 @@ TEST_F(ConversionPass, ReportIsAppendedToAnExistingLog) {
             "Earlier message\r\nNO Description Found For:  C:\\FILES\\UTIL\\widget.zip\r\n");
 }
 
-TEST_F(ConversionPass, LogThatCannotBeOpenedEndsThePass) {
+TEST_P(ConversionPass, LogThatCannotBeOpenedEndsThePass) {
   dir.write("PD/dir1", "old\r\n");
   run.errorLogDir = "C:\\NOPE";
   addDirectory(1, "UTIL", "WIDGET.ZIP     7 01-14-90 \r\n");
@@ -315,7 +318,7 @@ TEST_F(ConversionPass, LogThatCannotBeOpenedEndsThePass) {
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
 }
 
-TEST_F(ConversionPass, MissingFilesBbsLeavesItsListingAndTheRestAlone) {
+TEST_P(ConversionPass, MissingFilesBbsLeavesItsListingAndTheRestAlone) {
   addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
   setTableEntry(run.directoryTable, 2, "C:\\FILES\\B");
   dir.makeDirectory("FILES/B");
@@ -335,14 +338,14 @@ TEST_F(ConversionPass, MissingFilesBbsLeavesItsListingAndTheRestAlone) {
   EXPECT_EQ(run.firstDirectory, 2);
 }
 
-TEST_F(ConversionPass, MissingDirectoryIsPathNotFound) {
+TEST_P(ConversionPass, MissingDirectoryIsPathNotFound) {
   setTableEntry(run.directoryTable, 1, "C:\\FILES\\GONE");
   normalRun(1);
   EXPECT_EQ(failureOfPass(), 76);
   EXPECT_TRUE(filesUnder(dir.at("PD")).empty());
 }
 
-TEST_F(ConversionPass, MissingProDoorDirectoryAfterTheInputIsOpened) {
+TEST_P(ConversionPass, MissingProDoorDirectoryAfterTheInputIsOpened) {
   addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
   run.proDoorPath = "C:\\NOPE";
   normalRun(1);
@@ -350,7 +353,7 @@ TEST_F(ConversionPass, MissingProDoorDirectoryAfterTheInputIsOpened) {
   EXPECT_EQ(run.totalKBytes, 0);  // no line was converted
 }
 
-TEST_F(ConversionPass, InputIsOpenedBeforeTheListing) {
+TEST_P(ConversionPass, InputIsOpenedBeforeTheListing) {
   setTableEntry(run.directoryTable, 1, "C:\\FILES\\A");
   dir.makeDirectory("FILES/A");
   run.proDoorPath = "C:\\NOPE";
@@ -364,7 +367,7 @@ struct WriteFailureCase {
   long failingWrite;
 };
 
-TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
+TEST_P(ConversionPass, WriteFailureLeavesTheOldListing) {
   const WriteFailureCase cases[] = {
       {"while converting", 2000, 1},
       {"in the last write, at closing", 3, 1},
@@ -387,7 +390,7 @@ TEST_F(ConversionPass, WriteFailureLeavesTheOldListing) {
   }
 }
 
-TEST_F(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) {
+TEST_P(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) {
   addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
   normalRun(1);
 
@@ -412,7 +415,7 @@ struct BadQuickEntryCase {
   int failure;
 };
 
-TEST_F(ConversionPass, QuickEntryThatWouldLeaveTheProDoorDirectory) {
+TEST_P(ConversionPass, QuickEntryThatWouldLeaveTheProDoorDirectory) {
   const BadQuickEntryCase cases[] = {
       {"1\\..\\..\\GT\\lv.cnf", true, "C:\\PD", 64},
       {"\\x", true, "C:\\PD", 64},
@@ -438,7 +441,7 @@ TEST_F(ConversionPass, QuickEntryThatWouldLeaveTheProDoorDirectory) {
   }
 }
 
-TEST_F(ConversionPass, NoDirectoriesShowsOnlyTheBanner) {
+TEST_P(ConversionPass, NoDirectoriesShowsOnlyTheBanner) {
   addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
   normalRun(0);
   ASSERT_EQ(failureOfPass(), 0);
@@ -449,7 +452,7 @@ TEST_F(ConversionPass, NoDirectoriesShowsOnlyTheBanner) {
   EXPECT_EQ(run.totalKBytes, 0);
 }
 
-TEST_F(ConversionPass, FractionalLastDirectory) {
+TEST_P(ConversionPass, FractionalLastDirectory) {
   addDirectory(1, "A", "");
   addDirectory(2, "B", "");
   addDirectory(3, "C", "");
@@ -459,7 +462,7 @@ TEST_F(ConversionPass, FractionalLastDirectory) {
   EXPECT_EQ(run.firstDirectory, 3);
 }
 
-TEST_F(ConversionPass, FiveHundredDirectoriesLikeThree) {
+TEST_P(ConversionPass, FiveHundredDirectoriesLikeThree) {
   const long count = 500;
   for (long n = 1; n <= count; ++n) {
     std::string name = "F" + std::to_string(n) + ".ZIP";
@@ -629,7 +632,7 @@ TEST_F(ConversionPassChecks, LinesOfEveryDirectoryInOrder) {
 
 // Many reports in many directories, more than one buffer of them, after a log
 // that ends in a byte 26: the bytes appending each line on its own gives.
-TEST_F(ConversionPass, ReportsGiveTheBytesOfOneAppendEach) {
+TEST_P(ConversionPass, ReportsGiveTheBytesOfOneAppendEach) {
   dir.write("GT/Lumov.Err",
             "Earlier message\r\n\x1a"
             "after the end\r\n");
@@ -656,7 +659,7 @@ TEST_F(ConversionPass, ReportsGiveTheBytesOfOneAppendEach) {
 // The disk is full from the first write of the log on: the run fails with 61
 // named after the log's append, the log keeps what it had, the directory being
 // converted keeps its old listing and the one converted before is in place.
-TEST_F(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
+TEST_P(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
   dir.write("GT/Lumov.Err", "Earlier message\r\n");
   dir.write("PD/dir1", "old one\r\n");
   dir.write("PD/dir2", "old two\r\n");
@@ -687,7 +690,7 @@ TEST_F(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
 // Listings converted before a failure are complete and in place, however many
 // were still waiting to be put in place; the one being written and the ones
 // after it are as they were, and nothing is left beside them.
-TEST_F(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplete) {
+TEST_P(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplete) {
   const long count = 45;
   for (long n = 1; n <= count; ++n) {
     dir.write("PD/dir" + std::to_string(n), "old\r\n");
@@ -713,7 +716,7 @@ TEST_F(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplet
 // Making a finished listing durable fails: it and the listings after it stay
 // as they were, the ones before it are in place, and the failure is the one of
 // closing it.
-TEST_F(ConversionPass, FailureToMakeAListingDurable) {
+TEST_P(ConversionPass, FailureToMakeAListingDurable) {
   const long count = 40;
   for (long n = 1; n <= count; ++n) {
     dir.write("PD/dir" + std::to_string(n), "old\r\n");
@@ -734,6 +737,11 @@ TEST_F(ConversionPass, FailureToMakeAListingDurable) {
   }
   EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
 }
+
+INSTANTIATE_TEST_SUITE_P(, ConversionPass, testing::Values(0, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 0 ? std::string("InTurn") : std::string("Spread");
+                         });
 
 }  // namespace
 

@@ -14,15 +14,15 @@ namespace {
 // parts ahead of the program, so a directory of any size takes little memory.
 constexpr long linesPerPart = 2048;
 constexpr std::size_t partsAhead = 4;
-constexpr std::size_t sparePartsKept = 32;
+constexpr std::size_t sparePartsKept = 16;
 
 struct Workers {
   std::mutex lock;
   std::condition_variable queued;          // a conversion waits for a worker
   std::deque<DirectoryConversion*> queue;  // waiting for a worker, in the order started
   std::vector<ConvertedPart> spareParts;   // emptied, their memory kept
-  bool started = false;
   int threads = 0;
+  bool startFailed = false;
 };
 
 // Never destroyed: the threads wait on it until the process ends.
@@ -78,6 +78,7 @@ void convertOnce(Workers& state, DirectoryConversion& work, std::unique_lock<std
     state.spareParts.pop_back();
   }
   held.unlock();
+  part.sizes.reserve(linesPerPart);
   bool ended = false;
   std::exception_ptr failure;
   try {
@@ -119,10 +120,17 @@ void workerLoop() {
   }
 }
 
+// Started when first wanted, more when more are wanted later; after a thread
+// could not be started, no more are tried.
 void startWorkers(Workers& state) {
-  state.started = true;
   const int wanted = workersWanted();
-  while (state.threads < wanted && host().startThread(workerLoop)) ++state.threads;
+  while (!state.startFailed && state.threads < wanted) {
+    if (host().startThread(workerLoop)) {
+      ++state.threads;
+    } else {
+      state.startFailed = true;
+    }
+  }
 }
 
 void keepSpare(Workers& state, ConvertedPart& part) {
@@ -144,7 +152,7 @@ int workersWanted() {
 void startConversion(DirectoryConversion& work) {
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
-  if (!state.started) startWorkers(state);
+  startWorkers(state);
   work.queued = true;
   state.queue.push_back(&work);
   state.queued.notify_one();

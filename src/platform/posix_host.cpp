@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -205,6 +206,7 @@ struct TerminalState {
   bool shownValid = false;
   long lastDraw = 0;
   int changesUntilClock = 0;
+  bool drawDue = false;  // looksAtChanges found it time to draw
   std::string pendingInput;
   bool inputExhausted = false;
   bool started = false;
@@ -525,9 +527,30 @@ ClockReading PosixHost::clockReading() {
 void PosixHost::screenChanged(const Screen& screen) {
   TerminalState& t = *terminal_;
   exitState.screen = &screen;
-  if (!t.drawing || --t.changesUntilClock > 0) return;
+  if (!t.drawing) return;
+  if (t.drawDue) {
+    t.drawDue = false;
+    drawNow(t, screen);
+    return;
+  }
+  if (--t.changesUntilClock > 0) return;
   t.changesUntilClock = changesPerClockReading;
   if (monotonicNanoseconds() - t.lastDraw >= drawIntervalNanoseconds) drawNow(t, screen);
+}
+
+// A change waits when nothing would show it: without a terminal only the
+// screen log sees the screen (its exit frame whenever a signal comes), and a
+// terminal is drawn at most so many times a second. A change that waits
+// counts as one.
+bool PosixHost::looksAtChanges() {
+  TerminalState& t = *terminal_;
+  if (t.logDescriptor >= 0) return true;
+  if (!t.drawing) return false;
+  if (t.drawDue) return true;
+  if (--t.changesUntilClock > 0) return false;
+  t.changesUntilClock = changesPerClockReading;
+  t.drawDue = monotonicNanoseconds() - t.lastDraw >= drawIntervalNanoseconds;
+  return t.drawDue;
 }
 
 void PosixHost::screenEvent(const Screen& screen, const char* event) {
@@ -581,6 +604,12 @@ int PosixHost::spareProcessors() {
 }
 
 bool PosixHost::startThread(void (*work)()) {
+#ifdef M_ARENA_MAX
+  // The threads share the program's heap: what they allocate is mostly one
+  // directory's buffers, better reused by the next than kept by each thread.
+  static const bool sharedHeap = mallopt(M_ARENA_MAX, 1) == 1;
+  (void)sharedHeap;
+#endif
   try {
     SignalsHeld held;
     std::thread(work).detach();

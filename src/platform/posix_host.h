@@ -31,6 +31,7 @@ class PosixHost : public Host {
   ClockReading clockReading() override;
 
   void screenChanged(const Screen& screen) override;
+  bool looksAtChanges() override;
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;

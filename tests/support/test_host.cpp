@@ -1,5 +1,7 @@
 #include "support/test_host.h"
 
+#include <thread>
+
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "platform/posix_disk.h"
@@ -36,6 +38,15 @@ std::string TestHost::readKeystroke(bool) {
 
 void TestHost::soundBell() {
   events.push_back("beep");
+}
+
+int TestHost::spareProcessors() {
+  return spareThreads;
+}
+
+bool TestHost::startThread(void (*work)()) {
+  std::thread(work).detach();
+  return true;
 }
 
 TestHost& useTestHost() {

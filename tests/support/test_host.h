@@ -21,6 +21,7 @@ class TestHost : public Host {
   std::string keys;                 // one byte a keystroke; then input is exhausted
   std::vector<std::string> events;  // "clear", "key" and "beep", in order
   std::vector<Screen> screens;      // the screen at each "clear" and "key"
+  int spareThreads = 0;             // threads the program may spread its work over
 
   std::string environmentValue(const std::string& name) override;
   std::string commandLineText() override;
@@ -30,6 +31,8 @@ class TestHost : public Host {
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;
+  int spareProcessors() override;
+  bool startThread(void (*work)()) override;
 };
 
 // Installs a fresh TestHost, the real disk without faults and a fresh console
