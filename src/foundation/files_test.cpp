@@ -404,6 +404,33 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
+// A replacement written out ahead of closing (by the thread that wrote it)
+// fails, if at all, when it is closed, as if written out then.
+TEST_F(FilesTest, WrittenAheadOfClosingAFailureIsRaisedByClosing) {
+  for (const long failingWrite : {0L, 1L}) {
+    dir.write("pd/dir1", "old\r\n");
+    RunTimeError failure(0, "");
+    {
+      InjectedFaults faults(HostOperation::write, failingWrite, ENOSPC, true);
+      TextFile listing = openForReplacement("C:\\PD\\DIR1");
+      writeLine(listing, "new");
+      writeAheadOfClose(listing);
+      EXPECT_EQ(faults.calls(HostOperation::write), 1);
+      try {
+        closeFileLater(listing);
+        finishReplacements();
+      } catch (const RunTimeError& error) {
+        failure = error;
+      }
+      EXPECT_EQ(faults.calls(HostOperation::write), 1);
+    }
+    EXPECT_EQ(failure.number, failingWrite == 0 ? 0 : 61);
+    EXPECT_EQ(failure.where, failingWrite == 0 ? "" : "closeFile C:\\PD\\DIR1");
+    EXPECT_EQ(dir.read("pd/dir1"), failingWrite == 0 ? "new\r\n" : "old\r\n");
+    EXPECT_EQ(entries("pd"), Lines{"dir1"});
+  }
+}
+
 TEST_F(FilesTest, AFailedRenameLeavesNoTemporaryFile) {
   TextFile listing = openForReplacement("C:\\dir1");
   writeLine(listing, "new");
@@ -513,6 +540,9 @@ TEST_F(FilesTest, OnlyANameThatMayLeadToAReplacementPutsItInPlace) {
   writeLine(listing, "new");
   closeFileLater(listing);
 
+  EXPECT_FALSE(finishesReplacements(directoryEntryOf("C:\\OTHER.TXT")));
+  EXPECT_TRUE(finishesReplacements(directoryEntryOf("C:\\pd\\DIR1")));
+  EXPECT_TRUE(finishesReplacements(directoryEntryOf("C:\\LINK")));
   EXPECT_EQ(readAll("C:\\OTHER.TXT"), Lines{"other"});
   TextFile log = openForAppend("C:\\Lumov.Err");
   closeFile(log);

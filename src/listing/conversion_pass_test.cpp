@@ -11,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
+#include "foundation/text.h"
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
@@ -672,7 +673,10 @@ TEST_P(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
   RunTimeError failure(0, "");
   {
     // Write 1 is dir1's listing; the next is the log's, then dir2's listing.
-    InjectedFaults faults(HostOperation::write, 2, ENOSPC, true);
+    // The worker threads write the listings, this one only the log.
+    const bool spread = GetParam() > 0;
+    InjectedFaults faults(HostOperation::write, spread ? 1 : 2, ENOSPC, true);
+    faults.onThisThreadOnly();
     failure = passFailure();
   }
   EXPECT_EQ(failure.number, 61);
@@ -736,6 +740,90 @@ TEST_P(ConversionPass, FailureToMakeAListingDurable) {
         << name;
   }
   EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
+}
+
+// A directory far longer than what a worker converts at a time, with reports
+// and free lines throughout: the listing, the log and the total are those of
+// the directory converted in one go.
+TEST_P(ConversionPass, LongDirectoryComesInOrder) {
+  std::string filesBbs;
+  std::string listing;
+  std::string log;
+  for (int i = 0; i < 30000; ++i) {
+    const std::string name = "F" + std::to_string(100000 + i) + ".ZIP";
+    if (i % 997 == 0) {
+      filesBbs += name + "    2 01-14-90 \r\n";
+      listing += name + "      2048  01-14-90  " + noDescription + "\r\n";
+      log += "NO Description Found For:  C:\\FILES\\LONG\\" + lowerCase(name) + "\r\n";
+    } else {
+      filesBbs += name + "    1 01-14-90 Text\r\n";
+      listing += name + "      1024  01-14-90  Text\r\n";
+    }
+    if (i % 1500 == 0) {
+      filesBbs += " --- free line ---\r\n";
+      listing += " --- free line ---\r\n";
+    }
+  }
+  addDirectory(1, "LONG", filesBbs);
+  addDirectory(2, "SHORT", "S.ZIP          3 01-14-90 \r\n");
+  normalRun(2);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_TRUE(dir.read("PD/dir1") == listing);
+  EXPECT_EQ(dir.read("GT/Lumov.Err"),
+            log + "NO Description Found For:  C:\\FILES\\SHORT\\s.zip\r\n");
+  EXPECT_EQ(run.totalKBytes, 30000 + 31 + 3);
+  EXPECT_EQ(shownAt(17, 37, 11), "[  30034  ]");
+}
+
+// The same directory twice in a quick run: the second listing replaces the
+// first, and both are logged.
+TEST_P(ConversionPass, QuickRunOfOneDirectoryTwice) {
+  dir.write("FILES/A/files.bbs", "A.ZIP          1 01-14-90 \r\n");
+  dir.write("FILES/B/files.bbs", "B.ZIP          2 01-14-90 Text\r\n");
+  quickRun({{"1", "C:\\FILES\\A"}, {"1", "C:\\FILES\\A"}, {"2", "C:\\FILES\\B"}});
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_EQ(dir.read("PD/dir1"), "A.ZIP            1024  01-14-90  " + noDescription + "\r\n");
+  EXPECT_EQ(dir.read("PD/dir2"), "B.ZIP            2048  01-14-90  Text\r\n");
+  EXPECT_EQ(dir.read("GT/Lumov.Err"),
+            "NO Description Found For:  C:\\FILES\\A\\a.zip\r\n"
+            "NO Description Found For:  C:\\FILES\\A\\a.zip\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2"}));
+}
+
+// A host that never looks at the screen while it changes.
+struct LookingAwayHost : TestHost {
+  bool looksAtChanges() override { return false; }
+};
+
+// While the host looks away the totals may wait, but the screen is right
+// whenever the pass ends: after the last entry, or at the entry that failed.
+TEST_P(ConversionPass, TotalsThatWaitAreShownWhenThePassEnds) {
+  struct Case {
+    const char* what;
+    const char* errorLogDir;
+    int failure;
+    const char* total;
+  };
+  const Case cases[] = {
+      {"every entry done", "C:\\GT", 0, "[  60  ]"},
+      {"the log cannot be opened at the second entry", "C:\\NOPE", 76, "[  30  ]"},
+  };
+  for (const Case& c : cases) {
+    LookingAwayHost away;
+    setHost(away);
+    resetConsole();
+    useHost(away);
+    run.errorLogDir = c.errorLogDir;
+    run.totalKBytes = 0;
+    addDirectory(1, "A",
+                 "A.ZIP         10 01-14-90 Text\r\n"
+                 "B.ZIP         20 01-14-90 \r\n"
+                 "C.ZIP         30 01-14-90 Text\r\n");
+    normalRun(1);
+    EXPECT_EQ(failureOfPass(), c.failure) << c.what;
+    EXPECT_EQ(shownAt(17, 37, std::string(c.total).size()), c.total) << c.what;
+  }
+  useTestHost();
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConversionPass, testing::Values(0, 3),

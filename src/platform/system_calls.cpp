@@ -22,6 +22,9 @@ bool transfers(HostOperation operation) {
 bool faultNow(HostOperation operation) {
   HostFaults* faults = installedFaults;
   if (faults == nullptr) return false;
+  if (faults->installingThreadOnly && std::this_thread::get_id() != faults->installingThread) {
+    return false;
+  }
   std::atomic_ref<long> calls(faults->calls[static_cast<int>(operation)]);
   const long call = calls.fetch_add(1) + 1;
   if (faults->failingCall == 0 || faults->operation != operation) return false;
@@ -58,6 +61,7 @@ const char* hostOperationName(HostOperation operation) {
 }
 
 void installHostFaults(HostFaults* faults) {
+  if (faults != nullptr) faults->installingThread = std::this_thread::get_id();
   installedFaults = faults;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lumov {
@@ -42,6 +43,10 @@ struct HostFaults {
   bool fromThenOn = false;
   bool partWritten = false;             // a failing write writes half before it fails
   long calls[hostOperationCount] = {};  // calls made so far, each attempt counted
+  // Only the calls of the thread that installs them count and fail, not those
+  // of the threads that write listings.
+  bool installingThreadOnly = false;
+  std::thread::id installingThread{};
 };
 // nullptr: none. The faults must outlive every call made while installed.
 void installHostFaults(HostFaults* faults);

@@ -18,6 +18,12 @@ struct InjectedFaults {
   InjectedFaults& operator=(const InjectedFaults&) = delete;
   ~InjectedFaults() { installHostFaults(nullptr); }
 
+  // Only the calls of this thread count and fail.
+  InjectedFaults& onThisThreadOnly() {
+    faults.installingThreadOnly = true;
+    return *this;
+  }
+
   long calls(HostOperation operation) const { return faults.calls[static_cast<int>(operation)]; }
 };
 
