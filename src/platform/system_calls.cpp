@@ -11,7 +11,7 @@ namespace lumov {
 
 namespace {
 
-// Calls come from the program and from the thread that puts listings in place.
+// Calls come from the program and from the threads that put listings in place.
 std::atomic<HostFaults*> installedFaults = nullptr;
 
 bool transfers(HostOperation operation) {
@@ -59,9 +59,9 @@ auto retrying(HostOperation operation, Call call) -> decltype(call()) {
 
 const char* hostOperationName(HostOperation operation) {
   static const char* const names[hostOperationCount] = {
-      "open",   "read",          "write",           "seek",   "length", "setLength",
-      "close",  "sync",          "createTemporary", "rename", "remove", "changeMode",
-      "status", "listDirectory", "writeBack"};
+      "open",   "read",         "write",           "seek",   "length", "setLength",
+      "close",  "sync",         "createTemporary", "rename", "remove", "changeMode",
+      "status", "listDirectory"};
   return names[static_cast<int>(operation)];
 }
 
@@ -149,16 +149,6 @@ bool hostClose(int descriptor) {
 
 bool hostSync(int descriptor) {
   return retrying(HostOperation::sync, descriptor, [&] { return ::fsync(descriptor); }) == 0;
-}
-
-bool hostStartWriteBack(int descriptor) {
-#ifdef SYNC_FILE_RANGE_WRITE
-  return retrying(HostOperation::writeBack, descriptor,
-                  [&] { return ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE); }) == 0;
-#else
-  return retrying(HostOperation::writeBack, descriptor, [&] { return descriptor < 0 ? -1 : 0; }) ==
-         0;
-#endif
 }
 
 int hostCreateTemporary(std::string& templ) {

@@ -28,9 +28,8 @@ enum class HostOperation {
   changeMode,
   status,
   listDirectory,
-  writeBack,
 };
-constexpr int hostOperationCount = 15;
+constexpr int hostOperationCount = 14;
 const char* hostOperationName(HostOperation operation);
 
 // Faults a test injects: the n-th call of one operation (and, with fromThenOn,
@@ -61,9 +60,6 @@ bool hostSetLength(int descriptor, off_t length);
 // is no failure.
 bool hostClose(int descriptor);
 bool hostSync(int descriptor);
-// Starts writing the file's data out without waiting for it (a no-op where the
-// host has no such call).
-bool hostStartWriteBack(int descriptor);
 // templ ends in XXXXXX; the descriptor, or -1.
 int hostCreateTemporary(std::string& templ);
 bool hostRename(const char* from, const char* to);
