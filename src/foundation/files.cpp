@@ -612,6 +612,9 @@ void finishReplacements(long keepNewest) {
   const std::size_t kept = static_cast<std::size_t>(keepNewest < 0 ? 0 : keepNewest);
   Disk& d = disk();
   std::size_t done = 0;
+  // All of them let go first, so that the host renames each as soon as the one
+  // before it is in place, not only once the program has seen that one.
+  for (std::size_t i = 0; i + kept < pending.size(); ++i) d.placeLater(pending[i].replacement);
   try {
     for (; done + kept < pending.size(); ++done) {
       ClosedLater& oldest = pending[done];

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -552,31 +553,39 @@ TEST_F(FilesTest, OnlyANameThatMayLeadToAReplacementPutsItInPlace) {
 }
 
 // The first that cannot be put in place is raised as closeFile raises it; the
-// ones before it are in place, it and those after it left as they were.
+// ones before it are in place, it and those after it left as they were. The
+// files are made durable by several threads at once, so which one meets the
+// second call of that stage varies; renames go in order.
 TEST_F(FilesTest, AFailureWhilePuttingInPlaceDropsTheRest) {
   struct Case {
     HostOperation operation;
     int error;
     int number;
+    int failing;  // the listing that fails; 0: any
   };
   const Case cases[] = {
-      {HostOperation::sync, EIO, 57},
-      {HostOperation::rename, EACCES, 75},
-      {HostOperation::close, EIO, 57},
+      {HostOperation::sync, EIO, 57, 0},
+      {HostOperation::rename, EACCES, 75, 2},
+      {HostOperation::close, EIO, 57, 0},
   };
+  const std::string closing = "closeFile C:\\PD\\dir";
   for (const Case& c : cases) {
     SCOPED_TRACE(hostOperationName(c.operation));
-    closeListingsLater(4);
     RunTimeError failure(0, "");
     {
-      // The second of the files written aside fails.
       InjectedFaults faults(c.operation, 2, c.error);
+      closeListingsLater(4);
       failure = finishingFailure();
     }
     EXPECT_EQ(failure.number, c.number);
-    EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir2");
-    EXPECT_EQ(dir.read("pd/dir1"), "new\r\n");
-    for (int n = 2; n <= 4; ++n) EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), "old\r\n");
+    ASSERT_EQ(failure.where.substr(0, closing.size()), closing);
+    const int failing = std::atoi(failure.where.c_str() + closing.size());
+    if (c.failing != 0) {
+      EXPECT_EQ(failing, c.failing);
+    }
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), n < failing ? "new\r\n" : "old\r\n") << n;
+    }
     EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
     EXPECT_EQ(replacementsClosedLater(), 0);
   }
@@ -613,19 +622,6 @@ TEST_F(FilesTest, AFailureAmongThoseHandedOverIsRaisedWhenTheyAreFinished) {
   EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
   EXPECT_EQ(replacementsClosedLater(), 0);
   EXPECT_EQ(faults.calls(HostOperation::rename), 2);
-}
-
-TEST_F(FilesTest, WriteBackIsOnlyAHeadStart) {
-  for (int error : {EIO, EINTR, EINVAL}) {
-    dir.write("pd/dir1", "old\r\n");
-    InjectedFaults faults(HostOperation::writeBack, 1, error);
-    TextFile listing = openForReplacement("C:\\PD\\dir1");
-    writeLine(listing, "new");
-    closeFileLater(listing);
-    finishReplacements();
-    EXPECT_EQ(dir.read("pd/dir1"), "new\r\n") << error;
-    EXPECT_EQ(faults.calls(HostOperation::writeBack), error == EINTR ? 2 : 1);
-  }
 }
 
 TEST_F(FilesTest, AnAbandonedFileWritesNothingPending) {

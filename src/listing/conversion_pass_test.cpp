@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -719,7 +720,8 @@ TEST_P(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplet
 
 // Making a finished listing durable fails: it and the listings after it stay
 // as they were, the ones before it are in place, and the failure is the one of
-// closing it.
+// closing it. Listings are made durable by several threads at once, so the
+// fifth fsync is that of one of the listings about the fifth.
 TEST_P(ConversionPass, FailureToMakeAListingDurable) {
   const long count = 40;
   for (long n = 1; n <= count; ++n) {
@@ -733,10 +735,14 @@ TEST_P(ConversionPass, FailureToMakeAListingDurable) {
     failure = passFailure();
   }
   EXPECT_EQ(failure.number, 57);
-  EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir5");
+  const std::string closing = "closeFile C:\\PD\\dir";
+  ASSERT_EQ(failure.where.substr(0, closing.size()), closing);
+  const long failing = std::atol(failure.where.c_str() + closing.size());
+  EXPECT_GE(failing, 1);
+  EXPECT_LE(failing, count);
   for (long n = 1; n <= count; ++n) {
     const std::string name = "PD/dir" + std::to_string(n);
-    EXPECT_EQ(dir.read(name), n < 5 ? "A.ZIP            1024  01-14-90  Text\r\n" : "old\r\n")
+    EXPECT_EQ(dir.read(name), n < failing ? "A.ZIP            1024  01-14-90  Text\r\n" : "old\r\n")
         << name;
   }
   EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));

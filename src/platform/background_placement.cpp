@@ -1,5 +1,6 @@
 #include "platform/background_placement.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,18 +19,27 @@ namespace lumov {
 
 namespace {
 
+// fsync waits for the device, not the processor: a few threads keep it busy.
+constexpr int placementThreads = 4;
+
 enum class Stage {
-  fresh,     // its write-back not started
-  starting,  // its write-back being started
-  ready,     // waiting its turn
-  placing,   // being made durable and renamed
+  queued,    // not yet made durable
+  securing,  // being made durable, given its bits and owner, and closed
+  durable,   // waiting its turn to be renamed
+  renaming,
+  renamed,  // in place; the old listing being let go
   placed,
-  failed,
+  failed,  // its file written aside removed
 };
 
 struct Job {
+  long ticket = 0;
   PlacementJob work;
-  Stage stage = Stage::fresh;
+  // The old listing, held from the durable stage until after the rename, so
+  // that the rename only unlinks it and its pages and blocks are freed when
+  // this closes, outside the strictly ordered stage; -1: none.
+  int oldTarget = -1;
+  Stage stage = Stage::queued;
   bool released = false;
   int failure = 0;
 };
@@ -39,12 +49,15 @@ struct Placement {
   std::condition_variable changed;
   std::map<long, Job> jobs;  // by ticket: in the order they came
   long nextTicket = 1;
-  int haltedBy = 0;  // the failure after which no job begins, 0: none
-  bool threadStarted = false;
+  // The lowest job that failed, 0: none; no job after it is renamed or
+  // begins, and they give its failure.
+  long haltedAt = 0;
+  int haltedBy = 0;
+  bool threadsStarted = false;
   bool threadMissing = false;  // none could be started: the waiting thread does the work
 };
 
-// Never destroyed: the thread waits on it until the process ends.
+// Never destroyed: the threads wait on it until the process ends.
 Placement& placement() {
   static Placement* state = new Placement;
   return *state;
@@ -54,100 +67,47 @@ bool isDone(Stage stage) {
   return stage == Stage::placed || stage == Stage::failed;
 }
 
+// A thread is working on it with the lock let go.
+bool isInHand(Stage stage) {
+  return stage == Stage::securing || stage == Stage::renaming || stage == Stage::renamed;
+}
+
+bool isHalted(const Placement& state, long ticket) {
+  return state.haltedAt != 0 && ticket > state.haltedAt;
+}
+
+void halt(Placement& state, long ticket, int failure) {
+  if (state.haltedAt != 0 && state.haltedAt < ticket) return;
+  state.haltedAt = ticket;
+  state.haltedBy = failure;
+}
+
+// Its own descriptor, outside the fault seam: the reference only defers the
+// freeing of the old file, so a failure to take it changes nothing but the
+// time the rename takes. Nor may a fault meant for the program's own calls
+// land on it, made on these threads in no fixed order.
+int holdOldTarget(const std::string& target) {
+  return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+void letGoOldTarget(int descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
 // Closed, removed and forgotten: the job is never placed.
-void discard(PlacementJob& work) noexcept {
+void discard(Job& job) noexcept {
+  PlacementJob& work = job.work;
   if (work.descriptor >= 0) hostClose(work.descriptor);
   work.descriptor = -1;
+  letGoOldTarget(job.oldTarget);
+  job.oldTarget = -1;
   hostRemove(work.temporary.c_str());
   forgetTemporary(work.temporary);
 }
 
-// The lowest job that is not done, when its turn has come and nothing halts.
-Job* nextToPlace(Placement& state) {
-  if (state.haltedBy != 0) return nullptr;
-  for (auto& [ticket, job] : state.jobs) {
-    if (isDone(job.stage)) continue;
-    return job.stage == Stage::ready && job.released ? &job : nullptr;
-  }
-  return nullptr;
-}
-
-Job* nextToStart(Placement& state) {
-  for (auto& [ticket, job] : state.jobs) {
-    if (job.stage == Stage::fresh) return &job;
-  }
-  return nullptr;
-}
-
-// One step of the work, the lock held on entry and on return; false when there
-// was nothing to do.
-bool workOnce(Placement& state, std::unique_lock<std::mutex>& held) {
-  if (Job* job = nextToStart(state)) {
-    job->stage = Stage::starting;
-    const int descriptor = job->work.descriptor;
-    held.unlock();
-    // Only a head start: a failure shows when the file is made durable.
-    hostStartWriteBack(descriptor);
-    held.lock();
-    job->stage = Stage::ready;
-    state.changed.notify_all();
-    return true;
-  }
-  if (Job* job = nextToPlace(state)) {
-    job->stage = Stage::placing;
-    held.unlock();
-    const int failure = placeNow(job->work);
-    held.lock();
-    job->failure = failure;
-    job->stage = failure == 0 ? Stage::placed : Stage::failed;
-    if (failure != 0) state.haltedBy = failure;
-    state.changed.notify_all();
-    return true;
-  }
-  return false;
-}
-
-void work() {
-  Placement& state = placement();
-  std::unique_lock<std::mutex> held(state.lock);
-  for (;;) {
-    if (!workOnce(state, held)) state.changed.wait(held);
-  }
-}
-
-// Started with every signal held, which the thread keeps: signals are the
-// program's to handle.
-void startThread(Placement& state) {
-  state.threadStarted = true;
-  try {
-    SignalsHeld held;
-    std::thread(work).detach();
-  } catch (...) {
-    state.threadMissing = true;
-  }
-}
-
-// Once the jobs after a failure are gone, later ones may begin again.
-void resumeWhenClear(Placement& state) {
-  if (state.haltedBy == 0) return;
-  for (const auto& [ticket, job] : state.jobs) {
-    if (!isDone(job.stage)) return;
-  }
-  state.haltedBy = 0;
-}
-
-// The lock held.
-void releaseUpTo(Placement& state, long ticket) {
-  for (auto& [number, job] : state.jobs) {
-    if (number > ticket) break;
-    job.released = true;
-  }
-  state.changed.notify_all();
-}
-
-}  // namespace
-
-int placeNow(PlacementJob& work) noexcept {
+// fsync, permission bits, owner, close: 0, or the failure, the file written
+// aside then removed and forgotten. The descriptor is gone either way.
+int makeDurable(PlacementJob& work) noexcept {
   const int descriptor = work.descriptor;
   work.descriptor = -1;
   int failure = 0;
@@ -162,21 +122,144 @@ int placeNow(PlacementJob& work) noexcept {
         fchown(descriptor, static_cast<uid_t>(work.owner), static_cast<gid_t>(work.group));
   }
   if (!hostClose(descriptor) && failure == 0) failure = errorForFault(errno);
-  if (failure == 0 && !hostRename(work.temporary.c_str(), work.target.c_str())) {
-    failure = errorForOpen(errno, DiskAccess::write);
+  if (failure != 0) {
+    hostRemove(work.temporary.c_str());
+    forgetTemporary(work.temporary);
   }
-  if (failure != 0) hostRemove(work.temporary.c_str());
+  return failure;
+}
+
+// The durable file renamed over its target: 0, or the failure, the file
+// written aside then removed. Forgotten either way.
+int renameIntoPlace(PlacementJob& work) noexcept {
+  int failure = 0;
+  if (!hostRename(work.temporary.c_str(), work.target.c_str())) {
+    failure = errorForOpen(errno, DiskAccess::write);
+    hostRemove(work.temporary.c_str());
+  }
   forgetTemporary(work.temporary);
   return failure;
+}
+
+// The lowest job not yet renamed, when it is durable, released and nothing
+// before it failed: renames go one at a time, in the order the jobs came.
+Job* nextToRename(Placement& state) {
+  for (auto& [ticket, job] : state.jobs) {
+    if (job.stage == Stage::renamed || job.stage == Stage::placed) continue;
+    const bool ready = job.stage == Stage::durable && job.released && !isHalted(state, ticket);
+    return ready ? &job : nullptr;
+  }
+  return nullptr;
+}
+
+// The lowest job that waits to be made durable; none after a failure.
+Job* nextToSecure(Placement& state) {
+  for (auto& [ticket, job] : state.jobs) {
+    if (isHalted(state, ticket)) return nullptr;
+    if (job.stage == Stage::queued) return &job;
+  }
+  return nullptr;
+}
+
+// One step of the work, the lock held on entry and on return; false when there
+// was nothing to do. The rename comes first: it is the one stage that cannot
+// be shared out.
+bool workOnce(Placement& state, std::unique_lock<std::mutex>& held) {
+  if (Job* job = nextToRename(state)) {
+    job->stage = Stage::renaming;
+    held.unlock();
+    const int failure = renameIntoPlace(job->work);
+    held.lock();
+    const int oldTarget = job->oldTarget;
+    job->oldTarget = -1;
+    job->failure = failure;
+    job->stage = failure == 0 ? Stage::renamed : Stage::failed;
+    if (failure != 0) halt(state, job->ticket, failure);
+    state.changed.notify_all();
+    // The next rename may go on while the old listing is freed here. A failed
+    // job may be gone by then.
+    held.unlock();
+    letGoOldTarget(oldTarget);
+    held.lock();
+    if (failure == 0) {
+      job->stage = Stage::placed;
+      state.changed.notify_all();
+    }
+    return true;
+  }
+  if (Job* job = nextToSecure(state)) {
+    job->stage = Stage::securing;
+    held.unlock();
+    const int failure = makeDurable(job->work);
+    const int oldTarget = failure == 0 ? holdOldTarget(job->work.target) : -1;
+    held.lock();
+    job->oldTarget = oldTarget;
+    job->failure = failure;
+    job->stage = failure == 0 ? Stage::durable : Stage::failed;
+    if (failure != 0) halt(state, job->ticket, failure);
+    state.changed.notify_all();
+    return true;
+  }
+  return false;
+}
+
+void work() {
+  Placement& state = placement();
+  std::unique_lock<std::mutex> held(state.lock);
+  for (;;) {
+    if (!workOnce(state, held)) state.changed.wait(held);
+  }
+}
+
+// Started with every signal held, which the threads keep: signals are the
+// program's to handle.
+void startThreads(Placement& state) {
+  state.threadsStarted = true;
+  int started = 0;
+  try {
+    SignalsHeld held;
+    for (; started < placementThreads; ++started) std::thread(work).detach();
+  } catch (...) {
+  }
+  state.threadMissing = started == 0;
+}
+
+// Once the jobs after a failure are gone, later ones may begin again.
+void resumeWhenClear(Placement& state) {
+  if (state.haltedAt == 0) return;
+  for (const auto& [ticket, job] : state.jobs) {
+    if (!isDone(job.stage)) return;
+  }
+  state.haltedAt = 0;
+  state.haltedBy = 0;
+  state.changed.notify_all();
+}
+
+// The lock held.
+void releaseUpTo(Placement& state, long ticket) {
+  for (auto& [number, job] : state.jobs) {
+    if (number > ticket) break;
+    job.released = true;
+  }
+  state.changed.notify_all();
+}
+
+}  // namespace
+
+int placeNow(PlacementJob& work) noexcept {
+  const int failure = makeDurable(work);
+  return failure != 0 ? failure : renameIntoPlace(work);
 }
 
 long queuePlacement(PlacementJob& work) noexcept {
   Placement& state = placement();
   std::lock_guard<std::mutex> held(state.lock);
-  if (!state.threadStarted) startThread(state);
+  if (!state.threadsStarted) startThreads(state);
   const long ticket = state.nextTicket;
   try {
-    state.jobs[ticket].work = std::move(work);
+    Job& job = state.jobs[ticket];
+    job.ticket = ticket;
+    job.work = std::move(work);
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -200,8 +283,7 @@ int awaitPlacement(long ticket) {
   releaseUpTo(state, ticket);
   for (;;) {
     if (isDone(job.stage)) break;
-    const bool waiting = job.stage == Stage::fresh || job.stage == Stage::ready;
-    if (waiting && state.haltedBy != 0) break;
+    if (isHalted(state, ticket) && !isInHand(job.stage)) break;
     if (state.threadMissing) {
       workOnce(state, held);
     } else {
@@ -211,7 +293,7 @@ int awaitPlacement(long ticket) {
   int failure = job.failure;
   if (!isDone(job.stage)) {
     failure = state.haltedBy;
-    discard(job.work);
+    discard(job);
   }
   state.jobs.erase(found);
   resumeWhenClear(state);
@@ -224,10 +306,8 @@ void dropPlacement(long ticket) noexcept {
   auto found = state.jobs.find(ticket);
   if (found == state.jobs.end()) return;
   Job& job = found->second;
-  state.changed.wait(held, [&] {
-    return job.stage != Stage::starting && job.stage != Stage::placing;
-  });
-  if (!isDone(job.stage)) discard(job.work);
+  state.changed.wait(held, [&] { return !isInHand(job.stage); });
+  if (!isDone(job.stage)) discard(job);
   state.jobs.erase(found);
   resumeWhenClear(state);
 }

@@ -1,9 +1,10 @@
-// Listings put in place by a thread of their own, so that the program goes on
-// converting while the host writes them out and renames them. A job's
-// write-back starts as soon as it comes; once released, and strictly in the
-// order they came, each is made durable, given its permission bits and owner,
-// closed and renamed over its target. After a failure no later job begins:
-// those are dropped.
+// Listings put in place by a few threads of their own, so that the program
+// goes on converting while the host writes them out and renames them. As soon
+// as a job comes, any of the threads makes it durable, gives it its permission
+// bits and owner, and closes it; these need no order. Once released, and
+// strictly in the order they came, one at a time, each durable job is renamed
+// over its target. After a failure no later job is renamed nor begins: those
+// are dropped.
 #pragma once
 
 #include <string>
@@ -26,14 +27,15 @@ int placeNow(PlacementJob& work) noexcept;
 // Takes the job and gives its ticket; 0 when it cannot (no memory), the job
 // left with the caller.
 long queuePlacement(PlacementJob& work) noexcept;
-// The job, and every one before it, may be placed now.
+// The job, and every one before it, may be renamed once durable.
 void releasePlacement(long ticket) noexcept;
-// Releases the job and waits until it is done: 0 when it is in place, else the run-time error
-// number of its failure, the file written aside removed and forgotten. A job
-// that can no longer begin, after an earlier one failed, gives that failure.
+// Releases the job and waits until it is done: 0 when it is in place and the
+// old listing let go, else the run-time error number of its failure, the file
+// written aside removed and forgotten. A job that can no longer be renamed,
+// after an earlier one failed, gives that failure.
 int awaitPlacement(long ticket);
 // The job is never to be placed: the file written aside is closed, removed and
-// forgotten. For the jobs after a failure, which never begin.
+// forgotten. For the jobs after a failure, which are never renamed.
 void dropPlacement(long ticket) noexcept;
 
 }  // namespace lumov

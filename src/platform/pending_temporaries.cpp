@@ -23,8 +23,8 @@ struct PendingTemporary {
 // to spare.
 PendingTemporary pendingTemporaries[64];
 
-// Listings are remembered by the program and forgotten also by the thread that
-// puts them in place; the signal handler only reads.
+// Listings are remembered by the program and forgotten also by the threads that
+// put them in place; the signal handler only reads.
 std::mutex slotsInUse;
 
 }  // namespace

@@ -229,9 +229,9 @@ void PosixDisk::finishReplacement(Replacement& replacement) {
   syncDirectory(replacement.directory);
 }
 
-// The descriptor goes to the thread that puts listings in place, which starts
-// the write-back at once, and makes the file durable and renames it once it is
-// released (placeLater, putInPlace).
+// The descriptor goes to the threads that put listings in place, which make
+// the file durable at once, and rename it once it is released (placeLater,
+// putInPlace).
 void PosixDisk::startWriteBack(Replacement& replacement) noexcept {
   if (replacement.placement != 0 || !replacement.descriptor.isOpen()) return;
   PlacementJob work = placementOf(replacement);

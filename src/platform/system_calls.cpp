@@ -11,7 +11,7 @@ namespace lumov {
 
 namespace {
 
-// Calls come from the program and from the thread that puts listings in place.
+// Calls come from the program and from the threads that put listings in place.
 std::atomic<HostFaults*> installedFaults = nullptr;
 
 bool transfers(HostOperation operation) {
@@ -19,7 +19,8 @@ bool transfers(HostOperation operation) {
 }
 
 // Counts the attempt; true when it is to fail, with errno set (0: transfer less).
-bool faultNow(HostOperation operation) {
+// descriptor: the one the call is made on, -1: none.
+bool faultNow(HostOperation operation, int descriptor = -1) {
   HostFaults* faults = installedFaults;
   if (faults == nullptr) return false;
   if (faults->installingThreadOnly && std::this_thread::get_id() != faults->installingThread) {
@@ -31,16 +32,18 @@ bool faultNow(HostOperation operation) {
   if (call != faults->failingCall && !(faults->fromThenOn && call > faults->failingCall)) {
     return false;
   }
+  if (faults->descriptor >= 0 && descriptor != faults->descriptor) return false;
   if (faults->error == 0 && !transfers(operation)) return false;
   errno = faults->error;
   return true;
 }
 
-// One system call, made again while a signal interrupts it.
+// One system call on a descriptor (-1: on none), made again while a signal
+// interrupts it.
 template <class Call>
-auto retrying(HostOperation operation, Call call) -> decltype(call()) {
+auto retrying(HostOperation operation, int descriptor, Call call) -> decltype(call()) {
   for (;;) {
-    if (faultNow(operation)) {
+    if (faultNow(operation, descriptor)) {
       if (errno == EINTR) continue;
       return -1;
     }
@@ -50,13 +53,18 @@ auto retrying(HostOperation operation, Call call) -> decltype(call()) {
   }
 }
 
+template <class Call>
+auto retrying(HostOperation operation, Call call) -> decltype(call()) {
+  return retrying(operation, -1, call);
+}
+
 }  // namespace
 
 const char* hostOperationName(HostOperation operation) {
   static const char* const names[hostOperationCount] = {
-      "open",   "read",          "write",           "seek",   "length", "setLength",
-      "close",  "sync",          "createTemporary", "rename", "remove", "changeMode",
-      "status", "listDirectory", "writeBack"};
+      "open",   "read",         "write",           "seek",   "length", "setLength",
+      "close",  "sync",         "createTemporary", "rename", "remove", "changeMode",
+      "status", "listDirectory"};
   return names[static_cast<int>(operation)];
 }
 
@@ -73,7 +81,7 @@ long hostRead(int descriptor, char* buffer, long size) {
   long done = 0;
   while (done < size) {
     long wanted = size - done;
-    if (faultNow(HostOperation::read)) {
+    if (faultNow(HostOperation::read, descriptor)) {
       if (errno == EINTR) continue;
       if (errno != 0) return -1;
       if (wanted > 1) wanted /= 2;
@@ -90,7 +98,7 @@ long hostRead(int descriptor, char* buffer, long size) {
 bool hostWrite(int descriptor, const char* data, long size) {
   while (size > 0) {
     long wanted = size;
-    if (faultNow(HostOperation::write)) {
+    if (faultNow(HostOperation::write, descriptor)) {
       if (errno == EINTR) continue;
       if (errno != 0) {
         // A disk that fills in the middle of the write.
@@ -117,20 +125,22 @@ bool hostWrite(int descriptor, const char* data, long size) {
 }
 
 bool hostSeek(int descriptor, off_t position) {
-  return retrying(HostOperation::seek, [&] { return ::lseek(descriptor, position, SEEK_SET); }) >=
-         0;
+  return retrying(HostOperation::seek, descriptor,
+                  [&] { return ::lseek(descriptor, position, SEEK_SET); }) >= 0;
 }
 
 bool hostLength(int descriptor, struct stat& info) {
-  return retrying(HostOperation::length, [&] { return ::fstat(descriptor, &info); }) == 0;
+  return retrying(HostOperation::length, descriptor, [&] { return ::fstat(descriptor, &info); }) ==
+         0;
 }
 
 bool hostSetLength(int descriptor, off_t length) {
-  return retrying(HostOperation::setLength, [&] { return ::ftruncate(descriptor, length); }) == 0;
+  return retrying(HostOperation::setLength, descriptor,
+                  [&] { return ::ftruncate(descriptor, length); }) == 0;
 }
 
 bool hostClose(int descriptor) {
-  int injected = faultNow(HostOperation::close) ? errno : 0;
+  int injected = faultNow(HostOperation::close, descriptor) ? errno : 0;
   // Never made again: the descriptor is gone even when close reports EINTR, and
   // its number may already belong to another file.
   int result = ::close(descriptor);
@@ -142,16 +152,7 @@ bool hostClose(int descriptor) {
 }
 
 bool hostSync(int descriptor) {
-  return retrying(HostOperation::sync, [&] { return ::fsync(descriptor); }) == 0;
-}
-
-bool hostStartWriteBack(int descriptor) {
-#ifdef SYNC_FILE_RANGE_WRITE
-  return retrying(HostOperation::writeBack,
-                  [&] { return ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE); }) == 0;
-#else
-  return retrying(HostOperation::writeBack, [&] { return descriptor < 0 ? -1 : 0; }) == 0;
-#endif
+  return retrying(HostOperation::sync, descriptor, [&] { return ::fsync(descriptor); }) == 0;
 }
 
 int hostCreateTemporary(std::string& templ) {
@@ -171,7 +172,8 @@ bool hostRemove(const char* path) {
 }
 
 bool hostChangeMode(int descriptor, mode_t mode) {
-  return retrying(HostOperation::changeMode, [&] { return ::fchmod(descriptor, mode); }) == 0;
+  return retrying(HostOperation::changeMode, descriptor,
+                  [&] { return ::fchmod(descriptor, mode); }) == 0;
 }
 
 bool hostStatus(const char* path, struct stat& info) {

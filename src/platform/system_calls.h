@@ -29,19 +29,21 @@ enum class HostOperation {
   changeMode,
   status,
   listDirectory,
-  writeBack,
 };
-constexpr int hostOperationCount = 15;
+constexpr int hostOperationCount = 14;
 const char* hostOperationName(HostOperation operation);
 
 // Faults a test injects: the n-th call of one operation (and, with fromThenOn,
 // every later one) fails with an errno, or with 0 transfers less than asked.
+// With a descriptor, only the calls on that descriptor fail, so that one of
+// several files handled by threads in no fixed order can be chosen.
 struct HostFaults {
   HostOperation operation = HostOperation::open;
   long failingCall = 0;  // from 1; 0: no fault, only counting
   int error = 0;         // errno; 0: a short transfer (read and write only)
   bool fromThenOn = false;
   bool partWritten = false;             // a failing write writes half before it fails
+  int descriptor = -1;                  // -1: calls on any descriptor, or none
   long calls[hostOperationCount] = {};  // calls made so far, each attempt counted
   // Only the calls of the thread that installs them count and fail, not those
   // of the threads that write listings.
@@ -63,9 +65,6 @@ bool hostSetLength(int descriptor, off_t length);
 // is no failure.
 bool hostClose(int descriptor);
 bool hostSync(int descriptor);
-// Starts writing the file's data out without waiting for it (a no-op where the
-// host has no such call).
-bool hostStartWriteBack(int descriptor);
 // templ ends in XXXXXX; the descriptor, or -1.
 int hostCreateTemporary(std::string& templ);
 bool hostRename(const char* from, const char* to);

@@ -83,6 +83,23 @@ TEST_F(SystemCallsTest, AFailureSetsItsErrorAndADiskThatStaysFullStaysFull) {
   EXPECT_EQ(dir.read("file"), "abc");
 }
 
+// A fault of one descriptor fails only the calls on it, however many come
+// before it on others.
+TEST_F(SystemCallsTest, AFaultOfOneDescriptorLeavesTheOthersAlone) {
+  const int first = hostOpen(dir.at("first").c_str(), O_WRONLY | O_CREAT, 0644);
+  const int second = hostOpen(dir.at("second").c_str(), O_WRONLY | O_CREAT, 0644);
+  faults = HostFaults{HostOperation::sync, 1, EIO, true, false, second};
+  installHostFaults(&faults);
+  EXPECT_TRUE(hostSync(first));
+  EXPECT_TRUE(hostSync(first));
+  EXPECT_FALSE(hostSync(second));
+  EXPECT_EQ(errno, EIO);
+  EXPECT_TRUE(hostSync(first));
+  EXPECT_EQ(faults.calls[static_cast<int>(HostOperation::sync)], 4);
+  hostClose(first);
+  hostClose(second);
+}
+
 TEST_F(SystemCallsTest, AListingCutShortIsAFailureNotAShorterList) {
   dir.write("d/a", "");
   dir.write("d/b", "");
