@@ -98,6 +98,9 @@ class Disk {
   // syncDirectory makes the renames in a directory (a replacement's directory)
   // durable.
   virtual void startWriteBack(Replacement& replacement) noexcept = 0;
+  // The file written aside is complete: the host may begin writing it out, from
+  // any thread, while it waits to be closed. Only a head start: never raises.
+  virtual void beginWritingOut(Replacement& replacement) noexcept = 0;
   virtual void placeLater(Replacement& replacement) noexcept = 0;
   virtual void putInPlace(Replacement& replacement) = 0;
   virtual void syncDirectory(const std::string& directory) = 0;

@@ -517,12 +517,14 @@ void endLine(TextFile& file, const char* end) {
 
 void writeAheadOfClose(TextFile& file) noexcept {
   if (!file.isOpen() || file.state()->mode != FileMode::replacement) return;
-  PendingOutput& pending = file.state()->pending;
+  OpenFile& state = *file.state();
+  PendingOutput& pending = state.pending;
   try {
-    flushPending(*file.state());
+    flushPending(state);
   } catch (...) {
     // writeOut kept the failure for closing to raise.
   }
+  if (state.writeFailure == 0) disk().beginWritingOut(state.replacement);
   // Nothing more is written: the memory goes while the file waits to be closed.
   pending.bytes.reset();
   pending.capacity = 0;

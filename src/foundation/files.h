@@ -60,7 +60,7 @@ char* startLine(TextFile& file, long size);
 void endLine(TextFile& file, const char* end);
 
 // Writes what is pending of a replacement ahead of its closeFileLater, which
-// raises what failed.
+// raises what failed, and lets the host begin writing it out.
 void writeAheadOfClose(TextFile& file) noexcept;
 
 // Writes what is pending and closes; a file that is not open is left alone.

@@ -27,8 +27,7 @@ enum class Stage {
   securing,  // being made durable, given its bits and owner, and closed
   durable,   // waiting its turn to be renamed
   renaming,
-  renamed,  // in place; the old listing being let go
-  placed,
+  placed,  // in place; its old listing may still be being let go
   failed,  // its file written aside removed
 };
 
@@ -69,7 +68,7 @@ bool isDone(Stage stage) {
 
 // A thread is working on it with the lock let go.
 bool isInHand(Stage stage) {
-  return stage == Stage::securing || stage == Stage::renaming || stage == Stage::renamed;
+  return stage == Stage::securing || stage == Stage::renaming;
 }
 
 bool isHalted(const Placement& state, long ticket) {
@@ -145,7 +144,7 @@ int renameIntoPlace(PlacementJob& work) noexcept {
 // before it failed: renames go one at a time, in the order the jobs came.
 Job* nextToRename(Placement& state) {
   for (auto& [ticket, job] : state.jobs) {
-    if (job.stage == Stage::renamed || job.stage == Stage::placed) continue;
+    if (job.stage == Stage::placed) continue;
     const bool ready = job.stage == Stage::durable && job.released && !isHalted(state, ticket);
     return ready ? &job : nullptr;
   }
@@ -173,18 +172,14 @@ bool workOnce(Placement& state, std::unique_lock<std::mutex>& held) {
     const int oldTarget = job->oldTarget;
     job->oldTarget = -1;
     job->failure = failure;
-    job->stage = failure == 0 ? Stage::renamed : Stage::failed;
+    job->stage = failure == 0 ? Stage::placed : Stage::failed;
     if (failure != 0) halt(state, job->ticket, failure);
     state.changed.notify_all();
-    // The next rename may go on while the old listing is freed here. A failed
-    // job may be gone by then.
+    // The next rename, and the program, may go on while the old listing is
+    // freed here: the job may be gone by then.
     held.unlock();
     letGoOldTarget(oldTarget);
     held.lock();
-    if (failure == 0) {
-      job->stage = Stage::placed;
-      state.changed.notify_all();
-    }
     return true;
   }
   if (Job* job = nextToSecure(state)) {

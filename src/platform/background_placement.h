@@ -29,8 +29,8 @@ int placeNow(PlacementJob& work) noexcept;
 long queuePlacement(PlacementJob& work) noexcept;
 // The job, and every one before it, may be renamed once durable.
 void releasePlacement(long ticket) noexcept;
-// Releases the job and waits until it is done: 0 when it is in place and the
-// old listing let go, else the run-time error number of its failure, the file
+// Releases the job and waits until it is done: 0 when it is in place (its old
+// listing is let go just after, on the thread that renamed it), else the run-time error number of its failure, the file
 // written aside removed and forgotten. A job that can no longer be renamed,
 // after an earlier one failed, gives that failure.
 int awaitPlacement(long ticket);

@@ -195,7 +195,8 @@ TEST_F(BackgroundPlacementTest, AFailureInTheMiddleStopsTheJobsAfterIt) {
     EXPECT_EQ(listing(1), "new 1");
     for (int n = 2; n <= 4; ++n) EXPECT_EQ(listing(n), "old " + std::to_string(n)) << n;
     EXPECT_EQ(entries(), (Names{"dir1", "dir2", "dir3", "dir4"}));
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    // An old listing is let go just after its rename.
+    EXPECT_TRUE(eventually([&] { return openDescriptors() == descriptorsBefore; }));
   }
   // And the jobs after those go ahead again.
   PlacementJob work = jobFor(5);
@@ -233,7 +234,8 @@ TEST_F(BackgroundPlacementTest, ReleasedJobsReplaceTheirTargetsAndLetTheOldFiles
 
   EXPECT_EQ(listing(3), "old 3");
   EXPECT_EQ(entries(), (Names{"dir1", "dir2", "dir3"}));
-  EXPECT_EQ(openDescriptors(), descriptorsBefore);
+  // An old listing is let go just after its rename.
+    EXPECT_TRUE(eventually([&] { return openDescriptors() == descriptorsBefore; }));
 }
 
 }  // namespace

@@ -229,6 +229,15 @@ void PosixDisk::finishReplacement(Replacement& replacement) {
   syncDirectory(replacement.directory);
 }
 
+// So that its fsync, soon after, finds most of it written. Outside the fault
+// seam: a failure here changes nothing, and the call is made on the threads
+// that write listings, in no fixed order with the program's own calls.
+void PosixDisk::beginWritingOut(Replacement& replacement) noexcept {
+  if (replacement.descriptor.isOpen()) {
+    ::sync_file_range(replacement.descriptor.number(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+}
+
 // The descriptor goes to the threads that put listings in place, which make
 // the file durable at once, and rename it once it is released (placeLater,
 // putInPlace).

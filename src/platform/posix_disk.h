@@ -21,6 +21,7 @@ class PosixDisk : public Disk {
   void finishReplacement(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   void startWriteBack(Replacement& replacement) noexcept override;
+  void beginWritingOut(Replacement& replacement) noexcept override;
   void placeLater(Replacement& replacement) noexcept override;
   void putInPlace(Replacement& replacement) override;
   void syncDirectory(const std::string& directory) override;

@@ -30,6 +30,7 @@ class MemoryDisk : public Disk {
   void finishReplacement(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   void startWriteBack(Replacement&) noexcept override {}
+  void beginWritingOut(Replacement&) noexcept override {}
   void placeLater(Replacement&) noexcept override {}
   void putInPlace(Replacement& replacement) override { finishReplacement(replacement); }
   void syncDirectory(const std::string&) override {}
