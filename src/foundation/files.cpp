@@ -12,7 +12,7 @@ namespace lumov {
 namespace {
 
 // Large enough that a huge file costs few system calls.
-constexpr long bufferSize = 64 * 1024;
+constexpr long bufferSize = 32 * 1024;
 // Output is kept with room for a line built in place after a full buffer, so
 // that building one seldom needs a larger buffer.
 constexpr long outputRoom = bufferSize + 8 * 1024;

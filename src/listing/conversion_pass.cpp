@@ -326,17 +326,19 @@ bool openAhead(const RunSettings& run, DirectoriesInFlight& flight, long k,
 void replayParts(RunSettings& run, TextFile& log, DirectoryConversion& conversion,
                  ConvertedPart& part, ShownTotal& shown) {
   const bool logging = errorLogWritten(run);
+  std::string report;
   while (nextPart(conversion, part)) {
-    std::size_t report = 0;
+    std::size_t nextReported = 0;
     std::uint32_t reportStart = 0;
     for (std::size_t i = 0; i < part.sizes.size(); ++i) {
       run.totalKBytes += part.sizes[i];
       showTotal(run, shown);
-      if (report < part.reported.size() && part.reported[report] == i) {
-        const std::uint32_t reportEnd = part.reportEnds[report++];
+      if (nextReported < part.reported.size() && part.reported[nextReported] == i) {
+        const std::uint32_t reportEnd = part.reportEnds[nextReported++];
         if (logging) {
-          appendToHeldErrorLog(
-              run, log, std::string_view(part.reports).substr(reportStart, reportEnd - reportStart));
+          report.assign(conversion.reportPrefix);
+          report.append(part.reports, reportStart, reportEnd - reportStart);
+          appendToHeldErrorLog(run, log, report);
         }
         reportStart = reportEnd;
       }

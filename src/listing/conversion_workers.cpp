@@ -46,7 +46,6 @@ void wake(DirectoryConversion& work) {
 // Up to linesPerPart lines converted: the listing written, what the program
 // must do for each entry kept in part. True at the input's end.
 bool convertPart(DirectoryConversion& work, ConvertedPart& part) {
-  thread_local std::string report;
   ListingEntry& entry = work.entry;
   for (long lines = 0; lines < linesPerPart; ++lines) {
     if (atEnd(work.input)) return true;
@@ -58,9 +57,8 @@ bool convertPart(DirectoryConversion& work, ConvertedPart& part) {
     parseEntry(line, work.noDescriptionText, entry);
     part.sizes.push_back(entry.sizeKBytes);
     if (entry.reportMissing) {
-      formReport(work.reportPrefix, entry.fileName, report);
       part.reported.push_back(static_cast<std::uint32_t>(part.sizes.size() - 1));
-      part.reports.append(report);
+      appendReportedName(entry.fileName, part.reports);
       part.reportEnds.push_back(static_cast<std::uint32_t>(part.reports.size()));
     }
     writeListingEntry(work.listing, entry);
@@ -196,12 +194,16 @@ void stopConversion(DirectoryConversion& work) noexcept {
 }
 
 void formReport(const std::string& prefix, const std::string& fileName, std::string& report) {
+  report.assign(prefix);
+  appendReportedName(fileName, report);
+}
+
+void appendReportedName(const std::string& fileName, std::string& text) {
   std::string::size_type end = fileName.size();
   while (end > 0 && fileName[end - 1] == ' ') --end;
-  report.assign(prefix);
   for (std::string::size_type i = 0; i < end; ++i) {
     const char c = fileName[i];
-    report.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
 }
 

@@ -21,8 +21,8 @@ namespace lumov {
 struct ConvertedPart {
   std::vector<float> sizes;              // each entry's size in K-bytes
   std::vector<std::uint32_t> reported;   // the entries (indexes into sizes) with a report
-  std::vector<std::uint32_t> reportEnds;  // where each report ends in reports
-  std::string reports;                   // their texts, one after another
+  std::vector<std::uint32_t> reportEnds;  // where each report's name ends in reports
+  std::string reports;  // the names that follow reportPrefix in them, one after another
 };
 
 // One directory's conversion. The program fills in the files and texts and
@@ -59,5 +59,7 @@ void stopConversion(DirectoryConversion& work) noexcept;
 // The report of an entry without a description: the prefix, then the name
 // without its trailing blanks, in small letters.
 void formReport(const std::string& prefix, const std::string& fileName, std::string& report);
+// That name alone, after what text holds.
+void appendReportedName(const std::string& fileName, std::string& text);
 
 }  // namespace lumov
