@@ -143,13 +143,17 @@ void writeArea(const TempDir& area, const SweepArea& swept) {
 // The old listings' permission bits, as they were. A status that says a listing
 // is gone just after the lookup found it is believed, as when another program
 // removed it: the new listing then has the bits of a new file.
+// The mode of a file made anew, read while the test is still one thread: a
+// umask changed for a moment, even to read it, would be inherited by a run
+// started meanwhile on another thread.
+const mode_t newFile = [] {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}();
+
 void checkModes(const SweepArea& swept, const TempDir& area, bool toldGone,
                 std::ostringstream& problems) {
-  const mode_t newFile = [] {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-  }();
   for (const auto& entry : swept.files) {
     const std::string& path = entry.first;
     struct stat info;

@@ -66,9 +66,14 @@ PlacementJob placementOf(Replacement& replacement) {
   return work;
 }
 
+// Read once: setting the mask, even for a moment to read it, would apply to
+// whatever another thread makes meanwhile, and nothing changes it later.
 mode_t currentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
+  static const mode_t mask = [] {
+    const mode_t found = umask(0);
+    umask(found);
+    return found;
+  }();
   return mask;
 }
 
