@@ -269,9 +269,6 @@ std::string_view readLineViewFrom(OpenFile& file) {
   return file.line;
 }
 
-struct UnsyncedDirectory;
-std::vector<UnsyncedDirectory>& unsyncedDirectories();
-
 // Replacements closed later, in the order closed, with the names the program
 // gave them.
 struct ClosedLater {

@@ -76,17 +76,23 @@ void convertOnce(Workers& state, DirectoryConversion& work, std::unique_lock<std
     state.spareParts.pop_back();
   }
   held.unlock();
-  part.sizes.reserve(linesPerPart);
   bool ended = false;
   std::exception_ptr failure;
   try {
+    part.sizes.reserve(linesPerPart);
     ended = convertPart(work, part);
     if (ended) writeAheadOfClose(work.listing);
   } catch (...) {
     failure = std::current_exception();
   }
   held.lock();
-  if (!part.sizes.empty()) work.parts.push_back(std::move(part));
+  try {
+    if (!part.sizes.empty()) work.parts.push_back(std::move(part));
+  } catch (...) {
+    // No memory to hand the part over: the conversion ends there.
+    ended = false;
+    failure = std::current_exception();
+  }
   if (ended || failure) {
     work.finished = true;
     work.failure = failure;
@@ -151,8 +157,8 @@ void startConversion(DirectoryConversion& work) {
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
   startWorkers(state);
-  work.queued = true;
   state.queue.push_back(&work);
+  work.queued = true;
   state.queued.notify_one();
 }
 
