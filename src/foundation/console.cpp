@@ -155,6 +155,27 @@ bool sameCharacters(const char* was, std::string_view text) {
   return true;
 }
 
+// The characters of a shown part that differ from what it showed, written.
+void rewriteCharacters(Cell* cells, char* was, std::string_view text, int colour) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (was[k] == text[k]) continue;
+    was[k] = text[k];
+    cells[k] = Cell{static_cast<unsigned char>(text[k]), static_cast<unsigned char>(colour)};
+  }
+}
+
+// The end of the shown line written again: where printLineAt leaves the
+// cursor and colour, and the host told.
+void endRepeatedLine(ShownLine& shown, long row) {
+  Screen& s = theScreen;
+  s.colour = shown.colours[shown.count - 1];
+  s.row = static_cast<int>(row) + 1;
+  s.column = 1;
+  ++cellChanges;
+  shown.changesAfter = cellChanges;
+  host().screenChanged(s);
+}
+
 // The line printLineAt wrote last, again, with its cells untouched since and
 // every part of the same role and length: only the characters that differ are
 // written. A running total comes this way after every entry.
@@ -169,28 +190,15 @@ bool repeatShownLine(long row, long column, const ColouredText* parts, int count
     at += static_cast<long>(parts[i].text.size());
     if (shown.roles[i] != parts[i].role || shown.ends[i] != at) return false;
   }
-  Screen& s = theScreen;
-  Cell* cells = &s.cells[row - 1][column - 1];
+  Cell* cells = &theScreen.cells[row - 1][column - 1];
   at = 0;
   for (int i = 0; i < count; ++i) {
     const std::string_view text = parts[i].text;
     char* was = shown.text + at;
-    if (!sameCharacters(was, text)) {
-      const unsigned char colour = static_cast<unsigned char>(shown.colours[i]);
-      for (std::size_t k = 0; k < text.size(); ++k) {
-        if (was[k] == text[k]) continue;
-        was[k] = text[k];
-        cells[at + static_cast<long>(k)] = Cell{static_cast<unsigned char>(text[k]), colour};
-      }
-    }
+    if (!sameCharacters(was, text)) rewriteCharacters(cells + at, was, text, shown.colours[i]);
     at = shown.ends[i];
   }
-  s.colour = shown.colours[count - 1];
-  s.row = static_cast<int>(row) + 1;
-  s.column = 1;
-  ++cellChanges;
-  shown.changesAfter = cellChanges;
-  host().screenChanged(s);
+  endRepeatedLine(shown, row);
   return true;
 }
 
@@ -262,10 +270,8 @@ bool reprintShownPart(long row, long column, int index, float role, std::string_
   }
   const long at = index == 0 ? 0 : shown.ends[index - 1];
   if (shown.ends[index] - at != static_cast<long>(text.size())) return false;
-  Screen& s = theScreen;
-  Cell* cells = &s.cells[row - 1][column - 1 + at];
+  Cell* cells = &theScreen.cells[row - 1][column - 1 + at];
   char* was = shown.text + at;
-  const unsigned char colour = static_cast<unsigned char>(shown.colours[index]);
   // Most of a total's digits stay as they were: those are passed eight at a time.
   std::size_t k = 0;
   for (; k + 8 <= text.size(); k += 8) {
@@ -275,17 +281,8 @@ bool reprintShownPart(long row, long column, int index, float role, std::string_
     std::memcpy(&after, text.data() + k, 8);
     if (before != after) break;
   }
-  for (; k < text.size(); ++k) {
-    if (was[k] == text[k]) continue;
-    was[k] = text[k];
-    cells[k] = Cell{static_cast<unsigned char>(text[k]), colour};
-  }
-  s.colour = shown.colours[shown.count - 1];
-  s.row = static_cast<int>(row) + 1;
-  s.column = 1;
-  ++cellChanges;
-  shown.changesAfter = cellChanges;
-  host().screenChanged(s);
+  rewriteCharacters(cells + k, was + k, text.substr(k), shown.colours[index]);
+  endRepeatedLine(shown, row);
   return true;
 }
 

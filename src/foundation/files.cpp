@@ -39,6 +39,7 @@ struct PendingOutput {
     return bytes.get() + size;
   }
   void append(const char* data, long count) {
+    if (count == 0) return;  // the buffer may not be there yet
     std::memcpy(room(count), data, static_cast<size_t>(count));
     size += count;
   }
