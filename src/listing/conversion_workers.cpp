@@ -22,6 +22,7 @@ struct Workers {
   std::deque<DirectoryConversion*> queue;  // waiting for a worker, in the order started
   std::vector<ConvertedPart> spareParts;   // emptied, their memory kept
   int threads = 0;
+  int idleThreads = 0;
   bool startFailed = false;
 };
 
@@ -105,7 +106,9 @@ void workerLoop() {
   std::unique_lock<std::mutex> held(state.lock);
   for (;;) {
     if (state.queue.empty()) {
+      ++state.idleThreads;
       state.queued.wait(held);
+      --state.idleThreads;
       continue;
     }
     DirectoryConversion& work = *state.queue.front();
@@ -159,7 +162,8 @@ void startConversion(DirectoryConversion& work) {
   startWorkers(state);
   state.queue.push_back(&work);
   work.queued = true;
-  state.queued.notify_one();
+  // A busy worker takes it when done with its own.
+  if (state.idleThreads > 0) state.queued.notify_one();
 }
 
 bool nextPart(DirectoryConversion& work, ConvertedPart& part) {

@@ -45,7 +45,13 @@ struct Job {
 
 struct Placement {
   std::mutex lock;
-  std::condition_variable changed;
+  // Threads are woken only when they have something to do and nothing else
+  // would wake them, the program only when it waits: waking threads for
+  // nothing costs more than the work.
+  std::condition_variable workArrived;  // idle threads wait here
+  std::condition_variable changed;      // the program waits here for a job to be done
+  int idleThreads = 0;
+  int watchers = 0;
   std::map<long, Job> jobs;  // by ticket: in the order they came
   long nextTicket = 1;
   // The lowest job that failed, 0: none; no job after it is renamed or
@@ -64,6 +70,27 @@ Placement& placement() {
 
 bool isDone(Stage stage) {
   return stage == Stage::placed || stage == Stage::failed;
+}
+
+// A job came or was released (one thread is enough: it looks for more when
+// it finishes a step, as the busy ones do), or all may begin again.
+void newWork(Placement& state, bool all = false) {
+  if (state.idleThreads == 0) return;
+  if (all) {
+    state.workArrived.notify_all();
+  } else {
+    state.workArrived.notify_one();
+  }
+}
+
+void tellWatchers(Placement& state) {
+  if (state.watchers > 0) state.changed.notify_all();
+}
+
+void watch(Placement& state, std::unique_lock<std::mutex>& held) {
+  ++state.watchers;
+  state.changed.wait(held);
+  --state.watchers;
 }
 
 // A thread is working on it with the lock let go.
@@ -174,7 +201,7 @@ bool workOnce(Placement& state, std::unique_lock<std::mutex>& held) {
     job->failure = failure;
     job->stage = failure == 0 ? Stage::placed : Stage::failed;
     if (failure != 0) halt(state, job->ticket, failure);
-    state.changed.notify_all();
+    tellWatchers(state);
     // The next rename, and the program, may go on while the old listing is
     // freed here: the job may be gone by then.
     held.unlock();
@@ -192,7 +219,7 @@ bool workOnce(Placement& state, std::unique_lock<std::mutex>& held) {
     job->failure = failure;
     job->stage = failure == 0 ? Stage::durable : Stage::failed;
     if (failure != 0) halt(state, job->ticket, failure);
-    state.changed.notify_all();
+    tellWatchers(state);
     return true;
   }
   return false;
@@ -202,7 +229,11 @@ void work() {
   Placement& state = placement();
   std::unique_lock<std::mutex> held(state.lock);
   for (;;) {
-    if (!workOnce(state, held)) state.changed.wait(held);
+    if (!workOnce(state, held)) {
+      ++state.idleThreads;
+      state.workArrived.wait(held);
+      --state.idleThreads;
+    }
   }
 }
 
@@ -227,7 +258,7 @@ void resumeWhenClear(Placement& state) {
   }
   state.haltedAt = 0;
   state.haltedBy = 0;
-  state.changed.notify_all();
+  newWork(state, true);
 }
 
 // The lock held.
@@ -236,7 +267,7 @@ void releaseUpTo(Placement& state, long ticket) {
     if (number > ticket) break;
     job.released = true;
   }
-  state.changed.notify_all();
+  newWork(state);
 }
 
 }  // namespace
@@ -259,7 +290,7 @@ long queuePlacement(PlacementJob& work) noexcept {
     return 0;
   }
   ++state.nextTicket;
-  state.changed.notify_all();
+  newWork(state);
   return ticket;
 }
 
@@ -282,7 +313,7 @@ int awaitPlacement(long ticket) {
     if (state.threadMissing) {
       workOnce(state, held);
     } else {
-      state.changed.wait(held);
+      watch(state, held);
     }
   }
   int failure = job.failure;
@@ -301,7 +332,7 @@ void dropPlacement(long ticket) noexcept {
   auto found = state.jobs.find(ticket);
   if (found == state.jobs.end()) return;
   Job& job = found->second;
-  state.changed.wait(held, [&] { return !isInHand(job.stage); });
+  while (isInHand(job.stage)) watch(state, held);
   if (!isDone(job.stage)) discard(job);
   state.jobs.erase(found);
   resumeWhenClear(state);
