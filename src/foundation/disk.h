@@ -63,7 +63,7 @@ struct Replacement {
   long group = -1;
   std::string directory;  // the host path of the target's directory
   std::string entry;      // the target's directory entry, as entryOf gives it
-  long placement = 0;     // the host's own handle once its write-back has started; 0: none
+  long placement = 0;     // the host's own handle once it is being made durable; 0: none
 };
 
 class Disk {
@@ -91,13 +91,13 @@ class Disk {
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
 
   // finishReplacement in steps, for several replacements at a time: the host
-  // starts writing the file out and the program goes on (never raises: putting
-  // it in place reports what went wrong); placeLater lets the host put it in
+  // starts making the file durable and the program goes on (never raises:
+  // putting it in place reports what went wrong); placeLater lets the host put it in
   // place whenever it can, in the order given; putInPlace makes it durable and
   // renames it over the target, or removes it on failure, and waits for it;
   // syncDirectory makes the renames in a directory (a replacement's directory)
   // durable.
-  virtual void startWriteBack(Replacement& replacement) noexcept = 0;
+  virtual void startMakingDurable(Replacement& replacement) noexcept = 0;
   // The file written aside is complete: the host may begin writing it out, from
   // any thread, while it waits to be closed. Only a head start: never raises.
   virtual void beginWritingOut(Replacement& replacement) noexcept = 0;

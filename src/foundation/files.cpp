@@ -557,7 +557,7 @@ void closeFileLater(TextFile& file) {
     throw;
   }
   forget(state);
-  disk().startWriteBack(state.replacement);
+  disk().startMakingDurable(state.replacement);
   closedLater().push_back(ClosedLater{state.name, std::move(state.replacement)});
 }
 

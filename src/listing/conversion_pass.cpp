@@ -176,6 +176,49 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
 // the signal handler removes.
 constexpr long listingsPerBatch = 8;
 
+// The names of the k-th directory of the pass: a directory's listing number
+// is the one after the last directory's.
+struct DirectoryNames {
+  std::string path;
+  std::string inputFile;
+  std::string listingNumber;
+  std::string listingName;
+};
+
+DirectoryNames namesOf(const RunSettings& run, long k) {
+  const bool quick = isQuick(run);
+  DirectoryNames names;
+  names.path = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
+  names.inputFile = upperCase(names.path) + "\\files.bbs";
+  names.listingNumber =
+      quick ? tableEntry(run.quickDirectories, k)
+            : trimLeading(numberToText(k == 1 ? run.firstDirectory : static_cast<float>(k)));
+  names.listingName = upperCase(run.proDoorPath) + "\\dir" + names.listingNumber;
+  return names;
+}
+
+// Shown before its files are opened: a failure to open them is reported with
+// the directory shown.
+void showDirectory(RunSettings& run, const DirectoryNames& names) {
+  run.currentDirectoryPath = names.path;
+  run.currentInputFile = names.inputFile;
+  showProgress(run, names.listingName);
+}
+
+// A directory's lines are done: its reports are written out, and its listing
+// is closed to be put in place later, handed over with a batch once enough
+// wait. The log is closed while the listing is still open, as it was after
+// every report, so the two are never open for writing at other times.
+void finishDirectory(RunSettings& run, TextFile& log, long k, TextFile& input, TextFile& listing) {
+  closeHeldErrorLog(log);
+  run.firstDirectory = static_cast<float>(k + 1);
+  closeFile(input);
+  closeFileLater(listing);
+  if (replacementsNotHandedOver() >= 2 * listingsPerBatch) {
+    handOverReplacements(listingsPerBatch);
+  }
+}
+
 // The end of a pass that fails: what was done before the failure is made as it
 // would have been had each step finished at once. The listings converted are
 // put in place first, then the reports of the directory are written out; a
@@ -196,61 +239,26 @@ void convertDirectories(RunSettings& run, TextFile& log) {
   // Counted in whole numbers: from 2^24 on, adding 1 to a float changes nothing,
   // and a huge ND or /Q list must still end.
   for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
-    const bool quick = isQuick(run);
-    run.currentDirectoryPath = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
-    run.currentInputFile = upperCase(run.currentDirectoryPath) + "\\files.bbs";
-    std::string listingNumber =
-        quick ? tableEntry(run.quickDirectories, k) : trimLeading(numberToText(run.firstDirectory));
-    std::string listingName = upperCase(run.proDoorPath) + "\\dir" + listingNumber;
-    showProgress(run, listingName);
+    const DirectoryNames names = namesOf(run, k);
+    showDirectory(run, names);
 
     // The input first: when both fail, the missing files.bbs is what is reported.
-    TextFile input = openForInput(run.currentInputFile);
-    if (quick && leavesProDoorDirectory(listingNumber)) {
-      raiseRunTimeError(64, "openForReplacement " + listingName);
+    TextFile input = openForInput(names.inputFile);
+    if (isQuick(run) && leavesProDoorDirectory(names.listingNumber)) {
+      raiseRunTimeError(64, "openForReplacement " + names.listingName);
     }
     // CF writes only log lines: with the log off it does nothing. The files
     // are listed before the listing's own file is made beside them.
     DirectoryFiles filesOnDisk;
     const bool checkFiles = run.checkFilesOnDisk == "YES" && errorLogWritten(run);
-    if (checkFiles) filesOnDisk = readDirectoryFiles(upperCase(run.currentDirectoryPath));
+    if (checkFiles) filesOnDisk = readDirectoryFiles(upperCase(names.path));
     // Written aside and put in place later; a failure before that leaves the
     // old listing as it was.
-    TextFile listing = openForReplacement(listingName);
+    TextFile listing = openForReplacement(names.listingName);
     convertLines(run, input, listing, log, checkFiles ? &filesOnDisk : nullptr);
-    // The log is closed while the listing is still open, as it was after
-    // every report, so the two are never open for writing at other times.
-    closeHeldErrorLog(log);
-
-    run.firstDirectory = static_cast<float>(k + 1);
-    closeFile(input);
-    closeFileLater(listing);
-    if (replacementsNotHandedOver() >= 2 * listingsPerBatch) {
-      handOverReplacements(listingsPerBatch);
-    }
+    finishDirectory(run, log, k, input, listing);
   }
   finishReplacements();
-}
-
-// The names of the k-th directory of the pass, as convertDirectories forms
-// them: a directory's listing number is the one after the last directory's.
-struct DirectoryNames {
-  std::string path;
-  std::string inputFile;
-  std::string listingNumber;
-  std::string listingName;
-};
-
-DirectoryNames namesOf(const RunSettings& run, long k) {
-  const bool quick = isQuick(run);
-  DirectoryNames names;
-  names.path = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
-  names.inputFile = upperCase(names.path) + "\\files.bbs";
-  names.listingNumber =
-      quick ? tableEntry(run.quickDirectories, k)
-            : trimLeading(numberToText(k == 1 ? run.firstDirectory : static_cast<float>(k)));
-  names.listingName = upperCase(run.proDoorPath) + "\\dir" + names.listingNumber;
-  return names;
 }
 
 struct DirectoryInFlight {
@@ -361,18 +369,13 @@ void convertDirectoriesSpread(RunSettings& run, TextFile& log, long directoriesA
   for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
     if (flight.directories.empty()) {
       const DirectoryNames names = namesOf(run, k);
-      run.currentDirectoryPath = names.path;
-      run.currentInputFile = names.inputFile;
-      showProgress(run, names.listingName);
+      showDirectory(run, names);
       flight.directories.push_back(openDirectory(run, names));
       startConversion(flight.directories.back()->conversion);
       nextToOpen = k + 1;
       openingAhead = true;
     } else {
-      const DirectoryNames& names = flight.directories.front()->names;
-      run.currentDirectoryPath = names.path;
-      run.currentInputFile = names.inputFile;
-      showProgress(run, names.listingName);
+      showDirectory(run, flight.directories.front()->names);
     }
     while (openingAhead && static_cast<long>(flight.directories.size()) < directoriesAhead &&
            static_cast<double>(nextToOpen) <= run.lastDirectory) {
@@ -391,15 +394,8 @@ void convertDirectoriesSpread(RunSettings& run, TextFile& log, long directoriesA
     }
     catchUpTotal(run, shown);
     if (conversion.failure) std::rethrow_exception(conversion.failure);
-    closeHeldErrorLog(log);
-
-    run.firstDirectory = static_cast<float>(k + 1);
-    closeFile(conversion.input);
-    closeFileLater(conversion.listing);
+    finishDirectory(run, log, k, conversion.input, conversion.listing);
     flight.directories.pop_front();
-    if (replacementsNotHandedOver() >= 2 * listingsPerBatch) {
-      handOverReplacements(listingsPerBatch);
-    }
   }
   finishReplacements();
 }

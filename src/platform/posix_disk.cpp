@@ -246,7 +246,7 @@ void PosixDisk::beginWritingOut(Replacement& replacement) noexcept {
 // The descriptor goes to the threads that put listings in place, which make
 // the file durable at once, and rename it once it is released (placeLater,
 // putInPlace).
-void PosixDisk::startWriteBack(Replacement& replacement) noexcept {
+void PosixDisk::startMakingDurable(Replacement& replacement) noexcept {
   if (replacement.placement != 0 || !replacement.descriptor.isOpen()) return;
   PlacementJob work = placementOf(replacement);
   replacement.placement = queuePlacement(work);

@@ -20,7 +20,7 @@ class PosixDisk : public Disk {
   Replacement beginReplacement(const std::string& name) override;
   void finishReplacement(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  void startWriteBack(Replacement& replacement) noexcept override;
+  void startMakingDurable(Replacement& replacement) noexcept override;
   void beginWritingOut(Replacement& replacement) noexcept override;
   void placeLater(Replacement& replacement) noexcept override;
   void putInPlace(Replacement& replacement) override;

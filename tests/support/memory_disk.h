@@ -29,7 +29,7 @@ class MemoryDisk : public Disk {
   Replacement beginReplacement(const std::string& name) override;
   void finishReplacement(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  void startWriteBack(Replacement&) noexcept override {}
+  void startMakingDurable(Replacement&) noexcept override {}
   void beginWritingOut(Replacement&) noexcept override {}
   void placeLater(Replacement&) noexcept override {}
   void putInPlace(Replacement& replacement) override { finishReplacement(replacement); }
