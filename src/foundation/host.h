@@ -20,6 +20,9 @@ class Host {
 
   // The grid changed; the host may draw it later (throttled).
   virtual void screenChanged(const Screen& screen) = 0;
+  // The grid as it stands is to be on the terminal now, not throttled: the
+  // program is about to wait on a file that may not answer at once.
+  virtual void showNow(const Screen& screen) { screenChanged(screen); }
   // Whether the host would look at the grid were it to change now: when not,
   // a change soon written over (a running total) may wait until the next.
   virtual bool looksAtChanges() { return true; }

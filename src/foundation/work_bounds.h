@@ -1,0 +1,14 @@
+// How far work may run ahead of the directory in turn. Every bound on what
+// that work holds at once (directories open, files written aside, listings
+// waiting to be put in place) follows from these and is checked where it is
+// used.
+#pragma once
+
+namespace lumov {
+
+// Directories converted or waiting beside the one in turn.
+constexpr int directoriesAhead = 8;
+// Files written aside at once: one for each of those, and the one in turn.
+constexpr int filesWrittenAside = directoriesAhead + 1;
+
+}  // namespace lumov
