@@ -20,6 +20,10 @@ Host& host() {
   return *installedHost;
 }
 
+void Host::endBySignal(int signalNumber) {
+  std::_Exit(128 + signalNumber);
+}
+
 void setHost(Host& newHost) {
   installedHost = &newHost;
 }

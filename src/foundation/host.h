@@ -32,6 +32,10 @@ class Host {
   // "" at once when input is exhausted.
   virtual std::string readKeystroke(bool wait) = 0;
   virtual void soundBell() = 0;
+  // Ends the run as that signal, held while finished work was put in place
+  // (held_exit.h), would have ended it: the screen log's exit frame, the
+  // terminal released, nothing written aside left behind. Never returns.
+  [[noreturn]] virtual void endBySignal(int signalNumber);
 
   // How many threads may work beside the program's own without slowing it:
   // 0 when work is not to be spread.
