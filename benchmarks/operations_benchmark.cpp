@@ -187,19 +187,23 @@ void BM_errorLogReport(benchmark::State& state) {
   run.errorLogDir = "C:";
   const std::string report = "NO Description Found For:  C:\\FILES\\UPLOADS\\nodesc.zip";
 #ifndef LUMOV_BENCH_BASE
-  TextFile log;
+  std::string lines;
   long reports = 0;
 #endif
   for (auto _ : state) {
 #ifdef LUMOV_BENCH_BASE
     appendToErrorLog(run, report);
 #else
-    appendToHeldErrorLog(run, log, report);
-    if (++reports % 5000 == 0) closeHeldErrorLog(log);
+    lines += report;
+    lines += "\r\n";
+    if (++reports % 5000 == 0 || lines.size() >= 32 * 1024) {
+      appendLinesToErrorLog(run, lines);
+      lines.clear();
+    }
 #endif
   }
 #ifndef LUMOV_BENCH_BASE
-  closeHeldErrorLog(log);
+  if (!lines.empty()) appendLinesToErrorLog(run, lines);
 #endif
   std::error_code ignored;
   fs::remove(drive() + "/Lumov.Err", ignored);

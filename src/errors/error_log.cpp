@@ -21,24 +21,19 @@ void appendToErrorLog(const RunSettings& run, const std::string& text) {
   closeFile(log);
 }
 
-// Held open, the log gets the bytes that opening and closing it for every line
-// would give: lines only ever follow what the first opening found, since a
-// byte 26 among the last 128, which every opening looks for, can only come
-// from a line that holds one, and after such a line the log is opened anew.
-// A line written out is written where closing it would have been.
-void appendToHeldErrorLog(const RunSettings& run, TextFile& log, std::string_view text) {
-  if (!log.isOpen()) log = openForAppend(errorLogName(run));
+// Lines appended at once give the bytes that appending them one by one
+// gives, as long as no line but the last holds a byte 26: every opening cuts
+// the log at a byte 26 among its last 128 bytes, which only such a line can
+// bring. A failure leaves none of them in the log.
+void appendLinesToErrorLog(const RunSettings& run, std::string_view lines) {
+  TextFile log = openForAppend(errorLogName(run));
   try {
-    writeLine(log, text);
+    writeText(log, lines);
+    closeFile(log);
   } catch (RunTimeError& error) {
     error.where = "closeFile " + errorLogName(run);
     throw;
   }
-  if (std::memchr(text.data(), 26, text.size()) != nullptr) closeHeldErrorLog(log);
-}
-
-void closeHeldErrorLog(TextFile& log) {
-  closeFile(log);
 }
 
 }  // namespace lumov

@@ -19,13 +19,9 @@ std::string errorLogName(const RunSettings& run);
 // user may not write and root must not litter.
 bool errorLogWritten(const RunSettings& run);
 void appendToErrorLog(const RunSettings& run, const std::string& text);
-// appendToErrorLog for a writer of many lines, through a log the caller holds:
-// opened for append at the first line, its lines written out by
-// closeHeldErrorLog (or when they fill the buffer). A failure is raised as the
-// append of that line would have raised it. The caller closes the log before
-// anything else may use the file.
-void appendToHeldErrorLog(const RunSettings& run, TextFile& log, std::string_view text);
-void closeHeldErrorLog(TextFile& log);
+// appendToErrorLog of several lines, each ended by CR LF, of which only the
+// last may hold a byte 26: the log gets them all or, after a failure, none.
+void appendLinesToErrorLog(const RunSettings& run, std::string_view lines);
 void drawErrorBanner(const RunSettings& run);
 
 // The message for run.errorCode, reported with the bell; the outcome is the

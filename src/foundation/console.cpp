@@ -32,6 +32,18 @@ struct ShownLine {
 };
 ShownLine shownLine;
 
+// A line printed at the place of the shown line again while the host does not
+// look (a running total after every entry): its characters wait here and are
+// written into the cells before anything else touches the console, so only
+// the last of many is ever written.
+struct HeldLine {
+  bool held = false;
+  char text[screenColumns] = {};
+};
+HeldLine heldLine;
+
+void writeHeldLine();
+
 void blankRow(Screen& s, int row) {
   const Cell blank{' ', static_cast<unsigned char>(s.colour)};
   std::fill(std::begin(s.cells[row - 1]), std::end(s.cells[row - 1]), blank);
@@ -70,15 +82,23 @@ void writeText(Screen& s, const std::string& text) {
 }  // namespace
 
 const Screen& screen() {
+  writeHeldLine();
   return theScreen;
 }
 
 void resetConsole() {
+  heldLine.held = false;
   theScreen = Screen{};
   ++cellChanges;
 }
 
+void settleScreen() {
+  writeHeldLine();
+  host().showNow(theScreen);
+}
+
 void clearScreen() {
+  writeHeldLine();
   host().screenEvent(theScreen, "clear");
   ++cellChanges;
   for (int row = 1; row < screenRows; ++row) blankRow(theScreen, row);
@@ -88,12 +108,14 @@ void clearScreen() {
 }
 
 void setColour(float role) {
+  writeHeldLine();
   long colour = roundToInteger(role);
   if (colour < 0 || colour > 31) raiseRunTimeError(5, "setColour");
   theScreen.colour = static_cast<int>(colour);
 }
 
 void locate(long row, long column) {
+  writeHeldLine();
   if (row < 1 || row > screenRows || column < 1 || column > screenColumns) {
     raiseRunTimeError(5, "locate");
   }
@@ -103,11 +125,13 @@ void locate(long row, long column) {
 }
 
 void printText(const std::string& text) {
+  writeHeldLine();
   writeText(theScreen, text);
   host().screenChanged(theScreen);
 }
 
 void tabTo(long column) {
+  writeHeldLine();
   Screen& s = theScreen;
   // Below 1 counts as 1; the remainder is taken only of positive values.
   int target = column < 1 ? 1 : static_cast<int>((column - 1) % screenColumns) + 1;
@@ -122,11 +146,13 @@ void tabTo(long column) {
 }
 
 void lineEnd() {
+  writeHeldLine();
   advanceLine(theScreen);
   host().screenChanged(theScreen);
 }
 
 void printLine(const std::string& text) {
+  writeHeldLine();
   writeText(theScreen, text);
   advanceLine(theScreen);
   host().screenChanged(theScreen);
@@ -190,16 +216,43 @@ bool repeatShownLine(long row, long column, const ColouredText* parts, int count
     at += static_cast<long>(parts[i].text.size());
     if (shown.roles[i] != parts[i].role || shown.ends[i] != at) return false;
   }
-  Cell* cells = &theScreen.cells[row - 1][column - 1];
-  at = 0;
+  if (host().looksAtChanges()) {
+    heldLine.held = false;  // written over by this line
+    Cell* cells = &theScreen.cells[row - 1][column - 1];
+    at = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::string_view text = parts[i].text;
+      char* was = shown.text + at;
+      if (!sameCharacters(was, text)) rewriteCharacters(cells + at, was, text, shown.colours[i]);
+      at = shown.ends[i];
+    }
+    endRepeatedLine(shown, row);
+    return true;
+  }
+  // Nobody looks: only the characters are kept, written by writeHeldLine.
+  char* held = heldLine.text;
   for (int i = 0; i < count; ++i) {
-    const std::string_view text = parts[i].text;
-    char* was = shown.text + at;
-    if (!sameCharacters(was, text)) rewriteCharacters(cells + at, was, text, shown.colours[i]);
+    std::memcpy(held, parts[i].text.data(), parts[i].text.size());
+    held += parts[i].text.size();
+  }
+  heldLine.held = true;
+  return true;
+}
+
+// The held characters put into the cells as the repeated line would have put
+// them, and the host told.
+void writeHeldLine() {
+  if (!heldLine.held) return;
+  heldLine.held = false;
+  ShownLine& shown = shownLine;
+  Cell* cells = &theScreen.cells[shown.row - 1][shown.column - 1];
+  long at = 0;
+  for (int i = 0; i < shown.count; ++i) {
+    const std::string_view text(heldLine.text + at, static_cast<std::size_t>(shown.ends[i] - at));
+    rewriteCharacters(cells + at, shown.text + at, text, shown.colours[i]);
     at = shown.ends[i];
   }
-  endRepeatedLine(shown, row);
-  return true;
+  endRepeatedLine(shown, shown.row);
 }
 
 }  // namespace
@@ -208,6 +261,7 @@ bool repeatShownLine(long row, long column, const ColouredText* parts, int count
 // colour is valid; otherwise step by step, failures included.
 void printLineAt(long row, long column, const ColouredText* parts, int count) {
   if (repeatShownLine(row, column, parts, count)) return;
+  writeHeldLine();
   long length = 0;
   int colours[mostParts];
   bool direct = count >= 1 && count <= mostParts && row >= 1 && row < screenRows - 1 &&
@@ -263,6 +317,7 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
 }
 
 bool reprintShownPart(long row, long column, int index, float role, std::string_view text) {
+  writeHeldLine();
   ShownLine& shown = shownLine;
   if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
       index < 0 || index >= shown.count || shown.roles[index] != role) {
@@ -287,15 +342,18 @@ bool reprintShownPart(long row, long column, int index, float role, std::string_
 }
 
 std::string readKey() {
+  writeHeldLine();
   return host().readKeystroke(false);
 }
 
 void waitForKey() {
+  writeHeldLine();
   host().screenEvent(theScreen, "key");
   host().readKeystroke(true);
 }
 
 void beep() {
+  writeHeldLine();
   host().soundBell();
 }
 

@@ -11,6 +11,9 @@ namespace lumov {
 
 const Screen& screen();
 void resetConsole();  // blanks in colour 7, cursor at 1,1, colour 7
+// Everything printed is in the cells and on the host's screen now: before the
+// program waits on a file that may not answer at once.
+void settleScreen();
 
 // Rows 1 to 24 become blanks in the current colour; cursor to 1,1.
 void clearScreen();
@@ -31,7 +34,8 @@ struct ColouredText {
 // What locate(row, column), then setColour and printText for each part and a
 // final lineEnd do, with the host told once. For a line shown over and over at
 // one place (a running total), only the cells of the parts that changed since
-// the last time are written.
+// the last time are written, and while the host does not look only the last
+// of them is, before the console's next other operation.
 void printLineAt(long row, long column, const ColouredText* parts, int count);
 // printLineAt of the line it wrote last at that place, again, with only the
 // part at index changed (of the same role and length), while the cells are as

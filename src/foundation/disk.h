@@ -40,6 +40,9 @@ class Descriptor {
 
 enum class DiskAccess {
   read,       // an existing file, from its first byte
+  // The same for work done ahead: only a regular file, found so without
+  // waiting (a named pipe is never opened); any other kind fails with 75.
+  readRegular,
   write,      // created, or emptied when it exists
   readWrite,  // created empty when missing, for reading and writing
 };
@@ -49,6 +52,7 @@ enum class FileKind { missing, file, directory, other };
 struct OpenedFile {
   Descriptor descriptor;
   std::string identity;  // the host path: two names of one file give the same
+  bool mayWait = false;  // not a regular file: opening or reading it may wait
 };
 
 // A file written aside and put in place of its target when finished.
@@ -63,7 +67,6 @@ struct Replacement {
   long group = -1;
   std::string directory;  // the host path of the target's directory
   std::string entry;      // the target's directory entry, as entryOf gives it
-  long placement = 0;     // the host's own handle once it is being made durable; 0: none
 };
 
 class Disk {
@@ -84,26 +87,16 @@ class Disk {
   virtual void remove(const std::string& name) = 0;
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual Replacement beginReplacement(const std::string& name) = 0;
-  // Makes the written file durable and renames it over the target; a failure
-  // removes the file written aside, leaving the target as it was.
-  virtual void finishReplacement(Replacement& replacement) = 0;
-  // Closes and removes the file written aside; never raises.
-  virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
-
-  // finishReplacement in steps, for several replacements at a time: the host
-  // starts making the file durable and the program goes on (never raises:
-  // putting it in place reports what went wrong); placeLater lets the host put it in
-  // place whenever it can, in the order given; putInPlace makes it durable and
-  // renames it over the target, or removes it on failure, and waits for it;
-  // syncDirectory makes the renames in a directory (a replacement's directory)
-  // durable.
-  virtual void startMakingDurable(Replacement& replacement) noexcept = 0;
-  // The file written aside is complete: the host may begin writing it out, from
-  // any thread, while it waits to be closed. Only a head start: never raises.
-  virtual void beginWritingOut(Replacement& replacement) noexcept = 0;
-  virtual void placeLater(Replacement& replacement) noexcept = 0;
+  // The file written aside made durable, given what it takes of the old file,
+  // and closed (whether or not this raises). Safe on any thread.
+  virtual void makeDurable(Replacement& replacement) = 0;
+  // The durable file renamed over its target; a failure removes it, leaving
+  // the target as it was.
   virtual void putInPlace(Replacement& replacement) = 0;
+  // The renames into a directory (a replacement's) made durable.
   virtual void syncDirectory(const std::string& directory) = 0;
+  // Closes and removes the file written aside; never raises. Safe on any thread.
+  virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
   // The directory entry a name leads to, the same for two names of one entry
   // whatever their letter case; "" when that cannot be told for certain (a
   // link, a failure to look). Never raises.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/console.h"
 #include "foundation/disk.h"
+#include "foundation/program_thread.h"
 #include "foundation/run_time_error.h"
 
 namespace lumov {
@@ -52,6 +54,9 @@ struct OpenFile {
   std::string name;      // as the program formed it, for the failure report
   std::string hostPath;  // tells two names of one file apart
   bool open = true;
+  bool registered = true;   // among the program's open files (openFiles)
+  bool mayWait = false;     // input that is no regular file: reading it may wait
+  bool durable = false;     // replacement: written out, made durable and closed
   Descriptor descriptor;    // input, output, append
   Replacement replacement;  // replacement
   int writeFailure = 0;     // a replacement whose write failed is never put in place
@@ -79,9 +84,18 @@ std::vector<OpenFile*>& openFiles() {
   return files;
 }
 
-void forget(OpenFile& file) {
+// Taken out of the program's open files; a file lent to another thread for
+// good (detachFile) is no longer among them.
+void unregister(OpenFile& file) {
+  if (!file.registered) return;
+  checkProgramThread();
   std::vector<OpenFile*>& files = openFiles();
   files.erase(std::remove(files.begin(), files.end(), &file), files.end());
+  file.registered = false;
+}
+
+void forget(OpenFile& file) {
+  unregister(file);
   file.open = false;
 }
 
@@ -165,12 +179,21 @@ void closeState(OpenFile& file) {
     throw;
   }
   forget(file);
-  // Both clean up after themselves when they fail.
-  if (file.mode == FileMode::replacement) {
-    disk().finishReplacement(file.replacement);
-  } else {
-    file.descriptor.close();
+  if (file.mode != FileMode::replacement) {
+    file.descriptor.close();  // closed whether or not this raises
+    return;
   }
+  Disk& d = disk();
+  if (!file.durable) {
+    try {
+      d.makeDurable(file.replacement);
+    } catch (...) {
+      d.abandonReplacement(file.replacement);
+      throw;
+    }
+  }
+  d.putInPlace(file.replacement);  // removes the file written aside when it fails
+  d.syncDirectory(file.replacement.directory);
 }
 
 void closeState(OpenFile& file, const char* operation) {
@@ -189,6 +212,7 @@ bool fill(OpenFile& file) {
   file.next = 0;
   file.nextNul = -1;
   if (file.buffer.empty()) file.buffer.resize(bufferSize);
+  if (file.mayWait) settleScreen();
   file.filled = disk().read(file.descriptor.number(), file.buffer.data(), bufferSize);
   if (file.filled <= 0) {
     file.filled = 0;
@@ -270,27 +294,6 @@ std::string_view readLineViewFrom(OpenFile& file) {
   return file.line;
 }
 
-// Replacements closed later, in the order closed, with the names the program
-// gave them.
-struct ClosedLater {
-  std::string name;
-  Replacement replacement;
-  bool handedOver = false;  // being put in place meanwhile (handOverReplacements)
-};
-
-std::vector<ClosedLater>& closedLater() {
-  static std::vector<ClosedLater> replacements;
-  return replacements;
-}
-
-// A replacement closed later must be in place before its target is used, as
-// it would be had it been put in place at once: before a name is opened or
-// removed that may lead to one, all are put in place.
-void finishReplacementsBefore(const std::string& name) {
-  if (closedLater().empty()) return;
-  if (finishesReplacements(disk().entryOf(name))) finishReplacements();
-}
-
 void checkNotOpenForWriting(const std::string& hostPath) {
   for (const OpenFile* file : openFiles()) {
     if (file->open && isWriting(*file) && file->hostPath == hostPath) {
@@ -300,6 +303,7 @@ void checkNotOpenForWriting(const std::string& hostPath) {
 }
 
 TextFile startFile(FileMode mode, const std::string& name, std::string hostPath) {
+  checkProgramThread();
   auto state = std::make_unique<OpenFile>();
   state->mode = mode;
   state->name = name;
@@ -334,7 +338,6 @@ void positionForAppend(OpenFile& file) {
 // is not open for writing already comes after it, on the path the host opened:
 // a log appended line by line has its name resolved once a line.
 TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
-  finishReplacementsBefore(name);
   try {
     Disk& d = disk();
     if (mode == FileMode::replacement) {
@@ -388,17 +391,41 @@ bool TextFile::isOpen() const {
   return state_ != nullptr && state_->open;
 }
 
-TextFile openForInput(const std::string& name) {
-  finishReplacementsBefore(name);
+namespace {
+
+// A file that is no regular file (a named pipe) may hold the program in its
+// opening: the screen shows first what it waits for. A failure to look is
+// left to the opening, which reports it.
+bool mayWaitToOpen(const std::string& name) {
   try {
-    OpenedFile opened = disk().open(name, DiskAccess::read);
+    return disk().kindOf(name) == FileKind::other;
+  } catch (const RunTimeError&) {
+    return false;
+  }
+}
+
+TextFile openInput(const std::string& name, DiskAccess access) {
+  try {
+    if (access == DiskAccess::read && mayWaitToOpen(name)) settleScreen();
+    OpenedFile opened = disk().open(name, access);
     TextFile file = startFile(FileMode::input, name, std::move(opened.identity));
     file.state()->descriptor = std::move(opened.descriptor);
+    file.state()->mayWait = opened.mayWait;
     return file;
   } catch (RunTimeError& error) {
     nameFailure(error, "openForInput", name);
     throw;
   }
+}
+
+}  // namespace
+
+TextFile openForInput(const std::string& name) {
+  return openInput(name, DiskAccess::read);
+}
+
+TextFile openRegularForInput(const std::string& name) {
+  return openInput(name, DiskAccess::readRegular);
 }
 
 TextFile openForOutput(const std::string& name) {
@@ -513,21 +540,6 @@ void endLine(TextFile& file, const char* end) {
   pending.size = size;
 }
 
-void writeAheadOfClose(TextFile& file) noexcept {
-  if (!file.isOpen() || file.state()->mode != FileMode::replacement) return;
-  OpenFile& state = *file.state();
-  PendingOutput& pending = state.pending;
-  try {
-    flushPending(state);
-  } catch (...) {
-    // writeOut kept the failure for closing to raise.
-  }
-  if (state.writeFailure == 0) disk().beginWritingOut(state.replacement);
-  // Nothing more is written: the memory goes while the file waits to be closed.
-  pending.bytes.reset();
-  pending.capacity = 0;
-}
-
 void closeFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (closing.isOpen()) closeState(*closing.state(), "closeFile");
@@ -540,35 +552,8 @@ void abandonFile(TextFile& file) {
   closeQuietly(*closing.state());
 }
 
-void closeFileLater(TextFile& file) {
-  TextFile closing = std::move(file);
-  if (!closing.isOpen()) return;
-  OpenFile& state = *closing.state();
-  if (state.mode != FileMode::replacement) {
-    closeState(state, "closeFile");
-    return;
-  }
-  try {
-    if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
-    flushPending(state);
-  } catch (RunTimeError& error) {
-    closeQuietly(state);
-    nameFailure(error, "closeFile", state.name);
-    throw;
-  }
-  forget(state);
-  disk().startMakingDurable(state.replacement);
-  closedLater().push_back(ClosedLater{state.name, std::move(state.replacement)});
-}
-
-long replacementsClosedLater() {
-  return static_cast<long>(closedLater().size());
-}
-
-long replacementsNotHandedOver() {
-  long count = 0;
-  for (const ClosedLater& pending : closedLater()) count += pending.handedOver ? 0 : 1;
-  return count;
+void detachFile(TextFile& file) {
+  if (file.isOpen()) unregister(*file.state());
 }
 
 namespace {
@@ -585,7 +570,52 @@ std::vector<UnsyncedDirectory>& unsyncedDirectories() {
   return directories;
 }
 
-void syncRenamedDirectories() {
+void noteRenameIn(const std::string& directory, const std::string& listing) {
+  for (const UnsyncedDirectory& unsynced : unsyncedDirectories()) {
+    if (unsynced.directory == directory) return;
+  }
+  unsyncedDirectories().push_back(UnsyncedDirectory{directory, listing});
+}
+
+}  // namespace
+
+void makeDurable(TextFile& file) {
+  OpenFile& state = openState(file, "closeFile");
+  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state.name);
+  if (state.durable) return;
+  try {
+    if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
+    flushPending(state);
+    // Nothing more is written: the memory goes while the file waits for its turn.
+    state.pending.bytes.reset();
+    state.pending.capacity = 0;
+    disk().makeDurable(state.replacement);
+    state.durable = true;
+  } catch (RunTimeError& error) {
+    if (state.writeFailure == 0) state.writeFailure = error.number;
+    nameFailure(error, "closeFile", state.name);
+    throw;
+  }
+}
+
+void putInPlace(TextFile& file) {
+  checkProgramThread();
+  TextFile closing = std::move(file);
+  OpenFile& state = openState(closing, "closeFile");
+  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state.name);
+  makeDurable(closing);
+  forget(state);
+  try {
+    disk().putInPlace(state.replacement);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "closeFile", state.name);
+    throw;
+  }
+  noteRenameIn(state.replacement.directory, state.name);
+}
+
+void syncPlacedListings() {
+  checkProgramThread();
   std::vector<UnsyncedDirectory> directories;
   directories.swap(unsyncedDirectories());
   for (const UnsyncedDirectory& unsynced : directories) {
@@ -598,58 +628,6 @@ void syncRenamedDirectories() {
   }
 }
 
-void noteRenameIn(const std::string& directory, const std::string& listing) {
-  for (const UnsyncedDirectory& unsynced : unsyncedDirectories()) {
-    if (unsynced.directory == directory) return;
-  }
-  unsyncedDirectories().push_back(UnsyncedDirectory{directory, listing});
-}
-
-}  // namespace
-
-void finishReplacements(long keepNewest) {
-  std::vector<ClosedLater>& pending = closedLater();
-  const std::size_t kept = static_cast<std::size_t>(keepNewest < 0 ? 0 : keepNewest);
-  Disk& d = disk();
-  std::size_t done = 0;
-  // All of them let go first, so that the host renames each as soon as the one
-  // before it is in place, not only once the program has seen that one.
-  for (std::size_t i = 0; i + kept < pending.size(); ++i) d.placeLater(pending[i].replacement);
-  try {
-    for (; done + kept < pending.size(); ++done) {
-      ClosedLater& oldest = pending[done];
-      d.putInPlace(oldest.replacement);
-      noteRenameIn(oldest.replacement.directory, oldest.name);
-    }
-  } catch (RunTimeError& error) {
-    nameFailure(error, "closeFile", pending[done].name);
-    // The listings after it would not have been converted: they stay as they were.
-    for (std::size_t i = done + 1; i < pending.size(); ++i) {
-      d.abandonReplacement(pending[i].replacement);
-    }
-    pending.clear();
-    // The renames before it were made durable before it came.
-    syncRenamedDirectories();
-    throw;
-  }
-  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
-  if (kept == 0) syncRenamedDirectories();
-}
-
-void handOverReplacements(long keepNewest) {
-  std::vector<ClosedLater>& pending = closedLater();
-  std::size_t handedOver = 0;
-  while (handedOver < pending.size() && pending[handedOver].handedOver) ++handedOver;
-  finishReplacements(static_cast<long>(pending.size() - handedOver));
-  const std::size_t kept = static_cast<std::size_t>(keepNewest < 0 ? 0 : keepNewest);
-  Disk& d = disk();
-  for (std::size_t i = 0; i + kept < pending.size(); ++i) {
-    if (pending[i].handedOver) continue;
-    d.placeLater(pending[i].replacement);
-    pending[i].handedOver = true;
-  }
-}
-
 std::string directoryEntryOf(const std::string& name) {
   return disk().entryOf(name);
 }
@@ -658,14 +636,8 @@ std::string replacementEntry(const TextFile& file) {
   return file.isOpen() ? file.state()->replacement.entry : std::string();
 }
 
-bool finishesReplacements(const std::string& entry) {
-  for (const ClosedLater& pending : closedLater()) {
-    if (entry.empty() || entry == pending.replacement.entry) return true;
-  }
-  return false;
-}
-
 void closeAll() {
+  checkProgramThread();
   std::vector<OpenFile*> files = openFiles();
   bool failed = false;
   RunTimeError first(0, "");
@@ -681,7 +653,6 @@ void closeAll() {
 }
 
 void deleteFile(const std::string& name) {
-  finishReplacementsBefore(name);
   try {
     disk().remove(name);
   } catch (RunTimeError& error) {

@@ -1,9 +1,9 @@
 // Sequential text files. A name is as the program forms it ("C:\GT\lv.cnf");
 // the host matches it without regard to letter case. Every failure raises a
 // run-time error with its number. A file open for input or for replacement may
-// be read or written (atEnd, the reading and writing of lines,
-// writeAheadOfClose) on another thread, one at a time; everything else is the
-// program's own thread's.
+// be read or written (atEnd, the reading and writing of lines, makeDurable) on
+// another thread, one at a time; opening, closing and putting in place are the
+// program's own thread's, and debug builds check that they stay there.
 #pragma once
 
 #include <memory>
@@ -34,6 +34,9 @@ class TextFile {
 };
 
 TextFile openForInput(const std::string& name);
+// openForInput for work done ahead: only a regular file, and nothing waits
+// (anything else fails with 75, and is opened in its turn).
+TextFile openRegularForInput(const std::string& name);
 TextFile openForOutput(const std::string& name);
 // Writing starts after the last byte, or at the first byte 26 among the last 128.
 TextFile openForAppend(const std::string& name);
@@ -59,40 +62,32 @@ void writeLine(TextFile& file, std::string_view text);  // text, CR, LF
 char* startLine(TextFile& file, long size);
 void endLine(TextFile& file, const char* end);
 
-// Writes what is pending of a replacement ahead of its closeFileLater, which
-// raises what failed, and lets the host begin writing it out.
-void writeAheadOfClose(TextFile& file) noexcept;
-
 // Writes what is pending and closes; a file that is not open is left alone.
+// A replacement is put in place as putInPlace does, and the rename made
+// durable with its directory.
 void closeFile(TextFile& file);
 // Closes without writing what is pending; a replacement is dropped.
 void abandonFile(TextFile& file);
+// The file is no longer among the program's open files (closeAll leaves it
+// alone): it belongs to the thread that has it, which closes it.
+void detachFile(TextFile& file);
 
-// closeFile for a replacement whose target may stay as it was a little longer,
-// so that the host writes it out while the program goes on: it is put in place
-// by finishReplacements, or before a file is opened or removed that may be its
-// target. The replacements are put in place in the order closed.
-void closeFileLater(TextFile& file);
-long replacementsClosedLater();
-// Puts the replacements closed later in place, oldest first, each as
-// closeFile would, all but the keepNewest most recent; when none is kept, the
-// renames are made durable too. The first that fails is raised as closeFile
-// raises it; those after it are dropped, their targets left as they were.
-void finishReplacements(long keepNewest = 0);
-// finishReplacements of those handed over by the call before, and then all but
-// the keepNewest most recent handed over to the host, to be put in place while
-// the program goes on: a later finishReplacements (or this) finishes them and
-// raises what failed.
-void handOverReplacements(long keepNewest);
-long replacementsNotHandedOver();
+// A replacement in three steps, so that its writing out overlaps the next
+// directories. makeDurable: everything pending written and the file made
+// durable, on the thread that wrote it; nothing more may be written. A write
+// that failed before is raised here. putInPlace: (made durable if it is not)
+// renamed over its target and closed, on the program's thread; after a
+// failure the target is as it was. syncPlacedListings: the renames made
+// durable, each directory once.
+void makeDurable(TextFile& file);
+void putInPlace(TextFile& file);
+void syncPlacedListings();
+
 // The directory entry a name leads to, the same for two names of one entry
 // whatever their letter case; "" when that cannot be told for certain.
 std::string directoryEntryOf(const std::string& name);
 // The entry of a replacement's target.
 std::string replacementEntry(const TextFile& file);
-// Whether opening or removing a name that leads to this entry puts the
-// replacements closed later in place first.
-bool finishesReplacements(const std::string& entry);
 
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).

@@ -44,26 +44,6 @@ struct FilesTest : testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  // What finishReplacements raises, number 0 when it raises nothing.
-  RunTimeError finishingFailure() {
-    try {
-      finishReplacements();
-    } catch (const RunTimeError& error) {
-      return error;
-    }
-    return RunTimeError(0, "");
-  }
-
-  // C:\PD\dir1 to dirN replaced by "new", closed later; each was "old".
-  void closeListingsLater(int count) {
-    for (int n = 1; n <= count; ++n) {
-      dir.write("pd/dir" + std::to_string(n), "old\r\n");
-      TextFile listing = openForReplacement("C:\\PD\\dir" + std::to_string(n));
-      writeLine(listing, "new");
-      closeFileLater(listing);
-    }
-  }
 };
 
 template <class Operation>
@@ -405,9 +385,10 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
-// A replacement written out ahead of closing (by the thread that wrote it)
-// fails, if at all, when it is closed, as if written out then.
-TEST_F(FilesTest, WrittenAheadOfClosingAFailureIsRaisedByClosing) {
+// A replacement made durable by the thread that wrote it raises there what
+// writing failed with; the old file stays until it is put in place, and after
+// any failure, with nothing beside it.
+TEST_F(FilesTest, MadeDurableAheadAndPutInPlaceLater) {
   for (const long failingWrite : {0L, 1L}) {
     dir.write("pd/dir1", "old\r\n");
     RunTimeError failure(0, "");
@@ -415,19 +396,55 @@ TEST_F(FilesTest, WrittenAheadOfClosingAFailureIsRaisedByClosing) {
       InjectedFaults faults(HostOperation::write, failingWrite, ENOSPC, true);
       TextFile listing = openForReplacement("C:\\PD\\DIR1");
       writeLine(listing, "new");
-      writeAheadOfClose(listing);
-      EXPECT_EQ(faults.calls(HostOperation::write), 1);
       try {
-        closeFileLater(listing);
-        finishReplacements();
+        makeDurable(listing);
+        EXPECT_EQ(dir.read("pd/dir1"), "old\r\n");
+        putInPlace(listing);
       } catch (const RunTimeError& error) {
         failure = error;
       }
-      EXPECT_EQ(faults.calls(HostOperation::write), 1);
+      EXPECT_FALSE(failingWrite != 0 && listing.isOpen() &&
+                   failureOf([&] { putInPlace(listing); }) == 0);
     }
     EXPECT_EQ(failure.number, failingWrite == 0 ? 0 : 61);
     EXPECT_EQ(failure.where, failingWrite == 0 ? "" : "closeFile C:\\PD\\DIR1");
     EXPECT_EQ(dir.read("pd/dir1"), failingWrite == 0 ? "new\r\n" : "old\r\n");
+    EXPECT_EQ(entries("pd"), Lines{"dir1"});
+  }
+}
+
+// Each step that puts a listing in place can fail: the old listing stays, and
+// nothing is left beside it.
+TEST_F(FilesTest, AFailurePuttingAListingInPlaceLeavesTheOldOne) {
+  struct Case {
+    HostOperation operation;
+    int error;
+    int number;
+  };
+  const Case cases[] = {
+      {HostOperation::sync, EIO, 57},
+      {HostOperation::changeMode, EIO, 57},
+      {HostOperation::close, EIO, 57},
+      {HostOperation::rename, EACCES, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(hostOperationName(c.operation));
+    dir.write("pd/dir1", "old\r\n");
+    RunTimeError failure(0, "");
+    {
+      InjectedFaults faults(c.operation, 1, c.error);
+      TextFile listing = openForReplacement("C:\\PD\\dir1");
+      writeLine(listing, "new");
+      try {
+        makeDurable(listing);
+        putInPlace(listing);
+      } catch (const RunTimeError& error) {
+        failure = error;
+      }
+    }
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir1");
+    EXPECT_EQ(dir.read("pd/dir1"), "old\r\n");
     EXPECT_EQ(entries("pd"), Lines{"dir1"});
   }
 }
@@ -504,124 +521,6 @@ TEST_F(FilesTest, LinesBuiltInPlaceAreWrittenAsWriteLineWritesThem) {
   EXPECT_EQ(dir.read("built"), dir.read("written"));
   EXPECT_EQ(writes[1], writes[0]);
   EXPECT_GT(writes[0], 10);
-}
-
-// A replacement closed later is put in place by finishReplacements, oldest
-// first, or before its target is opened; the old file stays until then.
-TEST_F(FilesTest, ReplacementsClosedLaterArePutInPlaceLater) {
-  for (const char* name : {"dir1", "dir2", "dir3"}) dir.write(std::string("pd/") + name, "old\r\n");
-  for (const char* name : {"C:\\PD\\dir1", "C:\\PD\\dir2", "C:\\PD\\dir3"}) {
-    TextFile listing = openForReplacement(name);
-    writeLine(listing, std::string("new ") + name);
-    closeFileLater(listing);
-    EXPECT_FALSE(listing.isOpen());
-  }
-  EXPECT_EQ(replacementsClosedLater(), 3);
-  EXPECT_EQ(dir.read("pd/dir1"), "old\r\n");
-
-  finishReplacements(2);  // the oldest only
-  EXPECT_EQ(dir.read("pd/dir1"), "new C:\\PD\\dir1\r\n");
-  EXPECT_EQ(dir.read("pd/dir2"), "old\r\n");
-  EXPECT_EQ(replacementsClosedLater(), 2);
-
-  // Opening a target, in any letter case, puts every one in place first.
-  EXPECT_EQ(readAll("C:\\pd\\DIR3"), Lines{"new C:\\PD\\dir3"});
-  EXPECT_EQ(dir.read("pd/dir2"), "new C:\\PD\\dir2\r\n");
-  EXPECT_EQ(replacementsClosedLater(), 0);
-  EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3"}));
-}
-
-// Another file opened meanwhile leaves them waiting; a link that may lead to
-// one does not.
-TEST_F(FilesTest, OnlyANameThatMayLeadToAReplacementPutsItInPlace) {
-  dir.write("pd/dir1", "old\r\n");
-  dir.write("other.txt", "other\r\n");
-  std::filesystem::create_symlink(dir.at("pd/dir1"), dir.at("link"));
-  TextFile listing = openForReplacement("C:\\PD\\dir1");
-  writeLine(listing, "new");
-  closeFileLater(listing);
-
-  EXPECT_FALSE(finishesReplacements(directoryEntryOf("C:\\OTHER.TXT")));
-  EXPECT_TRUE(finishesReplacements(directoryEntryOf("C:\\pd\\DIR1")));
-  EXPECT_TRUE(finishesReplacements(directoryEntryOf("C:\\LINK")));
-  EXPECT_EQ(readAll("C:\\OTHER.TXT"), Lines{"other"});
-  TextFile log = openForAppend("C:\\Lumov.Err");
-  closeFile(log);
-  EXPECT_EQ(replacementsClosedLater(), 1);
-  EXPECT_EQ(readAll("C:\\LINK"), Lines{"new"});
-  EXPECT_EQ(replacementsClosedLater(), 0);
-}
-
-// The first that cannot be put in place is raised as closeFile raises it; the
-// ones before it are in place, it and those after it left as they were. The
-// files are made durable by several threads at once, so which one meets the
-// second call of that stage varies; renames go in order.
-TEST_F(FilesTest, AFailureWhilePuttingInPlaceDropsTheRest) {
-  struct Case {
-    HostOperation operation;
-    int error;
-    int number;
-    int failing;  // the listing that fails; 0: any
-  };
-  const Case cases[] = {
-      {HostOperation::sync, EIO, 57, 0},
-      {HostOperation::rename, EACCES, 75, 2},
-      {HostOperation::close, EIO, 57, 0},
-  };
-  const std::string closing = "closeFile C:\\PD\\dir";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(hostOperationName(c.operation));
-    RunTimeError failure(0, "");
-    {
-      InjectedFaults faults(c.operation, 2, c.error);
-      closeListingsLater(4);
-      failure = finishingFailure();
-    }
-    EXPECT_EQ(failure.number, c.number);
-    ASSERT_EQ(failure.where.substr(0, closing.size()), closing);
-    const int failing = std::atoi(failure.where.c_str() + closing.size());
-    if (c.failing != 0) {
-      EXPECT_EQ(failing, c.failing);
-    }
-    for (int n = 1; n <= 4; ++n) {
-      EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), n < failing ? "new\r\n" : "old\r\n") << n;
-    }
-    EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
-    EXPECT_EQ(replacementsClosedLater(), 0);
-  }
-}
-
-// Handed over, the oldest are put in place while the program goes on, and are
-// in place after the next call at the latest; the newest stay as they were.
-TEST_F(FilesTest, ReplacementsHandedOverAreInPlaceByTheNextCall) {
-  closeListingsLater(4);
-  handOverReplacements(1);
-  EXPECT_EQ(replacementsClosedLater(), 4);
-  EXPECT_EQ(replacementsNotHandedOver(), 1);
-  handOverReplacements(1);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), "new\r\n");
-  EXPECT_EQ(dir.read("pd/dir4"), "old\r\n");
-  EXPECT_EQ(replacementsClosedLater(), 1);
-  finishReplacements();
-  EXPECT_EQ(dir.read("pd/dir4"), "new\r\n");
-  EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
-}
-
-// One handed over that cannot be put in place is raised by the call that
-// finishes it; the ones before it are in place, the ones after it, handed over
-// or not, left as they were.
-TEST_F(FilesTest, AFailureAmongThoseHandedOverIsRaisedWhenTheyAreFinished) {
-  InjectedFaults faults(HostOperation::rename, 2, EACCES);
-  closeListingsLater(4);
-  handOverReplacements(1);
-  const RunTimeError failure = finishingFailure();
-  EXPECT_EQ(failure.number, 75);
-  EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir2");
-  EXPECT_EQ(dir.read("pd/dir1"), "new\r\n");
-  for (int n = 2; n <= 4; ++n) EXPECT_EQ(dir.read("pd/dir" + std::to_string(n)), "old\r\n");
-  EXPECT_EQ(entries("pd"), (Lines{"dir1", "dir2", "dir3", "dir4"}));
-  EXPECT_EQ(replacementsClosedLater(), 0);
-  EXPECT_EQ(faults.calls(HostOperation::rename), 2);
 }
 
 TEST_F(FilesTest, AnAbandonedFileWritesNothingPending) {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "foundation/run_time_error.h"
-#include "platform/background_placement.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/pending_temporaries.h"
@@ -52,18 +51,6 @@ void checkDirectoryWritable(const std::string& path) {
   struct stat info;
   if (!statusOf(parentOf(path), info)) fail(76);
   if (grantsNoWrite(info)) fail(75);
-}
-
-// What putting the replacement in place takes; its descriptor goes with it.
-PlacementJob placementOf(Replacement& replacement) {
-  PlacementJob work;
-  work.descriptor = replacement.descriptor.release();
-  work.mode = replacement.mode;
-  work.owner = replacement.owner;
-  work.group = replacement.group;
-  work.temporary = replacement.temporary;
-  work.target = replacement.target;
-  return work;
 }
 
 // Read once: setting the mask, even for a moment to read it, would apply to
@@ -112,25 +99,36 @@ std::string PosixDisk::identityOf(const std::string& name) {
 
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
   std::string path = resolveHostPath(name);
+  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
   struct stat info;
+  bool mayWait = false;
   if (statusOf(path, info)) {
     if (S_ISDIR(info.st_mode)) fail(75);
     if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
-    if (access != DiskAccess::read && grantsNoWrite(info)) fail(75);
-  } else if (access != DiskAccess::read) {
+    if (!reading && grantsNoWrite(info)) fail(75);
+    mayWait = !S_ISREG(info.st_mode);
+    if (mayWait && access == DiskAccess::readRegular) fail(75);
+  } else if (!reading) {
     checkDirectoryWritable(path);
   }
 
   int flags = O_RDONLY;
   if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
   if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
+  // What was a regular file a moment ago may be a pipe now: never waited for.
+  if (access == DiskAccess::readRegular) flags |= O_NONBLOCK;
   int number = hostOpen(path.c_str(), flags, 0666);
   if (number < 0) {
     const int error = errno;
-    if (error == ENOENT && access == DiskAccess::read) fail(missingFileError(path));
-    fail(errorForOpen(error, access));
+    if (error == ENOENT && reading) fail(missingFileError(path));
+    fail(errorForOpen(error, reading ? DiskAccess::read : access));
   }
-  return OpenedFile{Descriptor(*this, number), std::move(path)};
+  Descriptor descriptor(*this, number);
+  if (access == DiskAccess::readRegular) {
+    if (!hostLength(number, info)) fail(errorForFault(errno));
+    if (!S_ISREG(info.st_mode)) fail(75);
+  }
+  return OpenedFile{std::move(descriptor), std::move(path), mayWait};
 }
 
 long PosixDisk::read(int descriptor, char* buffer, long size) {
@@ -229,33 +227,36 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   return replacement;
 }
 
-void PosixDisk::finishReplacement(Replacement& replacement) {
-  putInPlace(replacement);
-  syncDirectory(replacement.directory);
-}
-
-// So that its fsync, soon after, finds most of it written. Outside the fault
-// seam: a failure here changes nothing, and the call is made on the threads
-// that write listings, in no fixed order with the program's own calls.
-void PosixDisk::beginWritingOut(Replacement& replacement) noexcept {
-  if (replacement.descriptor.isOpen()) {
-    ::sync_file_range(replacement.descriptor.number(), 0, 0, SYNC_FILE_RANGE_WRITE);
+// fsync, permission bits, owner, close. Made on the threads that convert
+// directories as on the program's own.
+void PosixDisk::makeDurable(Replacement& replacement) {
+  const int descriptor = replacement.descriptor.release();
+  int failure = 0;
+  if (!hostSync(descriptor)) failure = errorForFault(errno);
+  if (failure == 0 && !hostChangeMode(descriptor, static_cast<mode_t>(replacement.mode))) {
+    failure = errorForFault(errno);
   }
+  if (failure == 0 && replacement.owner >= 0 &&
+      (static_cast<uid_t>(replacement.owner) != geteuid() ||
+       static_cast<gid_t>(replacement.group) != getegid())) {
+    // Only root may give a file away; for anyone else the owner is this user.
+    [[maybe_unused]] int ignored = fchown(descriptor, static_cast<uid_t>(replacement.owner),
+                                          static_cast<gid_t>(replacement.group));
+  }
+  if (!hostClose(descriptor) && failure == 0) failure = errorForFault(errno);
+  if (failure != 0) fail(failure);
 }
 
-// The descriptor goes to the threads that put listings in place, which make
-// the file durable at once, and rename it once it is released (placeLater,
-// putInPlace).
-void PosixDisk::startMakingDurable(Replacement& replacement) noexcept {
-  if (replacement.placement != 0 || !replacement.descriptor.isOpen()) return;
-  PlacementJob work = placementOf(replacement);
-  replacement.placement = queuePlacement(work);
-  // Without a ticket it stays the program's, put in place when asked.
-  if (replacement.placement == 0) replacement.descriptor = Descriptor(*this, work.descriptor);
-}
-
-void PosixDisk::placeLater(Replacement& replacement) noexcept {
-  if (replacement.placement != 0) releasePlacement(replacement.placement);
+void PosixDisk::putInPlace(Replacement& replacement) {
+  const std::string temporary = std::move(replacement.temporary);
+  replacement.temporary.clear();
+  int failure = 0;
+  if (!hostRename(temporary.c_str(), replacement.target.c_str())) {
+    failure = errorForOpen(errno, DiskAccess::write);
+    hostRemove(temporary.c_str());
+  }
+  forgetTemporary(temporary);
+  if (failure != 0) fail(failure);
 }
 
 void PosixDisk::syncDirectory(const std::string& directory) {
@@ -278,28 +279,12 @@ std::string PosixDisk::entryOf(const std::string& name) noexcept {
   }
 }
 
-void PosixDisk::putInPlace(Replacement& replacement) {
-  int failure;
-  if (replacement.placement != 0) {
-    failure = awaitPlacement(replacement.placement);
-    replacement.placement = 0;
-  } else {
-    PlacementJob work = placementOf(replacement);
-    failure = placeNow(work);
-  }
-  if (failure != 0) fail(failure);
-}
-
 void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
-  if (replacement.placement != 0) {
-    dropPlacement(replacement.placement);
-    replacement.placement = 0;
-    return;
-  }
   replacement.descriptor = Descriptor();
   if (replacement.temporary.empty()) return;
   hostRemove(replacement.temporary.c_str());
   forgetTemporary(replacement.temporary);
+  replacement.temporary.clear();
 }
 
 FileKind PosixDisk::kindOf(const std::string& name) {

@@ -18,13 +18,10 @@ class PosixDisk : public Disk {
   void close(int descriptor) override;
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
-  void finishReplacement(Replacement& replacement) override;
-  void abandonReplacement(Replacement& replacement) noexcept override;
-  void startMakingDurable(Replacement& replacement) noexcept override;
-  void beginWritingOut(Replacement& replacement) noexcept override;
-  void placeLater(Replacement& replacement) noexcept override;
+  void makeDurable(Replacement& replacement) override;
   void putInPlace(Replacement& replacement) override;
   void syncDirectory(const std::string& directory) override;
+  void abandonReplacement(Replacement& replacement) noexcept override;
   std::string entryOf(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;

@@ -122,7 +122,7 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
   return replacement;
 }
 
-void MemoryDisk::finishReplacement(Replacement& replacement) {
+void MemoryDisk::putInPlace(Replacement& replacement) {
   replacement.descriptor.close();
   files[replacement.target] = std::move(files[replacement.temporary]);
   files.erase(replacement.temporary);

@@ -27,12 +27,9 @@ class MemoryDisk : public Disk {
   void close(int descriptor) override;
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
-  void finishReplacement(Replacement& replacement) override;
+  void makeDurable(Replacement& replacement) override { replacement.descriptor.close(); }
+  void putInPlace(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  void startMakingDurable(Replacement&) noexcept override {}
-  void beginWritingOut(Replacement&) noexcept override {}
-  void placeLater(Replacement&) noexcept override {}
-  void putInPlace(Replacement& replacement) override { finishReplacement(replacement); }
   void syncDirectory(const std::string&) override {}
   std::string entryOf(const std::string& name) noexcept override { return name; }
   FileKind kindOf(const std::string& name) override;

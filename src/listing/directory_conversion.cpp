@@ -1,0 +1,99 @@
+#include "listing/directory_conversion.h"
+
+#include "foundation/held_exit.h"
+#include "foundation/text.h"
+#include "listing/upload_description.h"
+
+namespace lumov {
+
+namespace {
+
+// A part is a few hundred microseconds of work: small enough that a
+// directory of any size takes little memory, large enough that handing parts
+// over costs little.
+constexpr long linesPerPart = 2048;
+
+void addReport(ConvertedPart& part, bool missingDescription) {
+  part.reports.push_back(PartReport{static_cast<std::uint32_t>(part.sizes.size()),
+                                    static_cast<std::uint32_t>(part.texts.size()),
+                                    missingDescription});
+}
+
+void addReport(ConvertedPart& part, const std::string& text) {
+  part.texts += text;
+  addReport(part, false);
+}
+
+// With DZ=YES an entry reported as missing first looks for a description in
+// its upload. With CF=YES each entry is matched against the directory's
+// files. Every log line of an entry follows its total.
+void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& part) {
+  ListingEntry& entry = c.entry;
+  parseEntry(line, c.noDescriptionText, entry);
+  part.sizes.push_back(entry.sizeKBytes);
+  if (c.describeFromUploads && entry.reportMissing &&
+      describeFromUpload(c.directory, entry) == ArchiveSearch::unreadable && c.logging) {
+    addReport(part, "NO Readable FILE_ID.DIZ In:  " + c.directory + "\\" +
+                        lowerCase(trimTrailing(entry.fileName)));
+  }
+  if (entry.reportMissing && c.logging) {
+    appendReportedName(entry.fileName, part.texts);
+    addReport(part, true);
+  }
+  if (c.checkFiles) {
+    const std::string name = trimTrailing(entry.fileName);
+    if (!markNamed(c.filesOnDisk, name)) {
+      addReport(part, "NO File Found For:  " + c.directory + "\\" + lowerCase(name));
+    }
+  }
+  writeListingEntry(c.listing, entry);
+}
+
+// The input is read to its end: the files left over are logged before the
+// listing can be put in place, so a listing in place has all its lines in
+// the log.
+void endConversion(DirectoryConversion& c, ConvertedPart& part) {
+  if (c.checkFiles) {
+    for (const std::string& name : unnamedFiles(c.filesOnDisk)) {
+      addReport(part, "NOT Listed In files.bbs:  " + c.directory + "\\" + lowerCase(name));
+    }
+  }
+  makeDurable(c.listing);
+  c.ended = true;
+  markConverted(c.converted);
+}
+
+}  // namespace
+
+void ConvertedPart::clear() {
+  sizes.clear();
+  reports.clear();
+  texts.clear();
+}
+
+void convertPart(DirectoryConversion& c, ConvertedPart& part) {
+  for (long lines = 0; lines < linesPerPart; ++lines) {
+    if (c.stopRequested.load(std::memory_order_relaxed)) return;
+    if (atEnd(c.input)) {
+      endConversion(c, part);
+      return;
+    }
+    const std::string_view line = readLineView(c.input);
+    if (isEntryLine(line)) {
+      convertEntry(c, line, part);
+    } else {
+      writePassThroughLine(c.listing, line);
+    }
+  }
+}
+
+void appendReportedName(const std::string& fileName, std::string& text) {
+  std::string::size_type end = fileName.size();
+  while (end > 0 && fileName[end - 1] == ' ') --end;
+  for (std::string::size_type i = 0; i < end; ++i) {
+    const char c = fileName[i];
+    text.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+}
+
+}  // namespace lumov

@@ -1,0 +1,65 @@
+// One directory's conversion, the same whether a worker does it ahead or the
+// program in its turn: its files.bbs read, its listing written aside, and
+// what the program must show and log for its lines kept in parts, in order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/files.h"
+#include "listing/directory_files.h"
+#include "listing/listing_entry.h"
+
+namespace lumov {
+
+// A log line of a part: it follows the entry before it (entries counts the
+// part's entries up to it), and its text ends at end in the part's texts.
+struct PartReport {
+  std::uint32_t entries;
+  std::uint32_t end;
+  bool missingDescription;  // its text is the name that follows the directory's report prefix
+};
+
+// What the program does for a run of lines of one directory: each entry's
+// size added to the total and the total shown, then its log lines.
+struct ConvertedPart {
+  std::vector<float> sizes;  // each entry's size in K-bytes
+  std::vector<PartReport> reports;
+  std::string texts;
+
+  void clear();
+};
+
+struct DirectoryConversion {
+  TextFile input;
+  TextFile listing;  // a replacement
+  std::string directory;  // the directory's path in capitals, as the log names it
+  std::string reportPrefix;  // "NO Description Found For:  " and the directory
+  std::string noDescriptionText;
+  bool describeFromUploads = false;  // DZ
+  bool logging = false;              // the error log is written
+  bool checkFiles = false;           // CF: filesOnDisk holds the directory's files
+  DirectoryFiles filesOnDisk;
+  ListingEntry entry;  // reused for every line
+
+  bool ended = false;  // every line converted, the listing made durable
+  // The work is given up: a conversion stops at its next line, unfinished.
+  std::atomic<bool> stopRequested{false};
+  // Set once ended, unless a signal that ends the run came first
+  // (held_exit.h): read by the signal handler.
+  std::atomic<bool> converted{false};
+};
+
+// Up to a few thousand lines converted into the listing, what they give
+// added to part. At the input's end the files no entry named follow (CF),
+// the listing is made durable, and ended is set. A failure leaves the
+// conversion as it stands; it is never resumed.
+void convertPart(DirectoryConversion& conversion, ConvertedPart& part);
+
+// The text of a report that follows the directory's report prefix: the file
+// name without its trailing blanks, in small letters.
+void appendReportedName(const std::string& fileName, std::string& text);
+
+}  // namespace lumov

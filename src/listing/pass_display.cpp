@@ -1,0 +1,58 @@
+#include "listing/pass_display.h"
+
+#include "foundation/console.h"
+#include "foundation/numbers.h"
+
+namespace lumov {
+
+void showModeBanner(const RunSettings& run) {
+  const bool quick = run.quickMode == "YES";
+  locate(13, 30);
+  setColour(run.colourDU);
+  printText("Lumov [ ");
+  setColour(run.colourHF);
+  printText(quick ? "QUICK" : "NORMAL");
+  setColour(run.colourDU);
+  printLine(" ] Mode");
+
+  locate(14, 30);
+  setColour(run.colourFG);
+  printLine(std::string(quick ? 20 : 21, '-'));
+
+  locate(15, quick ? 23 : 26);
+  setColour(run.colourWF);
+  printLine(quick ? "* Up_Dating ONLY Requested File(s) *" : "* Up_Dating - ALL - File(s) *");
+}
+
+// The trailing blanks wipe what is left of a longer name from the directory before.
+void showProgress(const RunSettings& run, const std::string& listingName) {
+  locate(18, 11);
+  setColour(run.colourHF);
+  printLine("Lumov Now Creating.... ");
+
+  locate(20, 15);
+  setColour(run.colourWF);
+  printText("Input File   = ");
+  setColour(run.colourDU);
+  printLine(run.currentInputFile + std::string(10, ' '));
+
+  locate(21, 15);
+  setColour(run.colourWF);
+  printText("Output File  = ");
+  setColour(run.colourDU);
+  printLine(listingName + std::string(9, ' '));
+}
+
+void showTotal(const RunSettings& run) {
+  char number[printedNumberRoom];
+  const char* numberEnd = writePrintedNumber(number, roundDown(run.totalKBytes));
+  const ColouredText parts[] = {
+      {run.colourWF, "Total K-bytes on System = "},
+      {run.colourHF, "[ "},
+      {run.colourDU, std::string_view(number, static_cast<std::size_t>(numberEnd - number))},
+      {run.colourHF, " ]"},
+  };
+  printLineAt(17, 11, parts, 4);
+}
+
+}  // namespace lumov

@@ -1,0 +1,18 @@
+// What the conversion pass shows: its mode, the directory being converted and
+// the running total.
+#pragma once
+
+#include <string>
+
+#include "run/run_settings.h"
+
+namespace lumov {
+
+void showModeBanner(const RunSettings& run);
+// The directory's input file and listing (row 18 on).
+void showProgress(const RunSettings& run, const std::string& listingName);
+// Shown after every entry: the console writes only what changed, and only
+// when the host looks.
+void showTotal(const RunSettings& run);
+
+}  // namespace lumov

@@ -1,0 +1,230 @@
+#include "listing/work_ahead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "foundation/host.h"
+#include "foundation/program_thread.h"
+#include "foundation/work_bounds.h"
+
+namespace lumov {
+
+struct WorkAhead {
+  std::unique_ptr<DirectoryConversion> conversion;
+
+  // Under the workers' lock.
+  std::deque<ConvertedPart> parts;
+  bool queued = false;    // waiting for a worker
+  bool working = false;   // a thread converts a part of it
+  bool finished = false;  // no more parts will come
+  bool stopping = false;
+  bool programConverts = false;  // taken from the queue by the program, which waited for it
+  std::exception_ptr failure;  // what ended it early, after its last part
+};
+
+namespace {
+
+// A worker stays at most this many parts ahead of the program.
+constexpr std::size_t partsAhead = 4;
+
+struct Workers {
+  std::mutex lock;
+  std::condition_variable workToDo;   // workers wait: work queued, room for parts, or a stop
+  std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
+  std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
+  std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
+  int threads = 0;
+  bool started = false;
+  bool programWaits = false;
+};
+
+// Never destroyed: the threads wait on it until the process ends.
+Workers& workers() {
+  static Workers* state = new Workers;
+  return *state;
+}
+
+void tellProgram(Workers& state) {
+  if (state.programWaits) state.partsCame.notify_one();
+}
+
+void waitForWorkers(Workers& state, std::unique_lock<std::mutex>& held) {
+  state.programWaits = true;
+  state.partsCame.wait(held);
+  state.programWaits = false;
+}
+
+ConvertedPart sparePart(Workers& state) {
+  if (state.spareParts.empty()) return ConvertedPart();
+  ConvertedPart part = std::move(state.spareParts.back());
+  state.spareParts.pop_back();
+  return part;
+}
+
+// One part converted, the lock held on entry and on return. A failure ends
+// the work after the parts before it.
+void convertOnce(Workers& state, WorkAhead& work, std::unique_lock<std::mutex>& held) {
+  ConvertedPart part = sparePart(state);
+  held.unlock();
+  std::exception_ptr failure;
+  try {
+    convertPart(*work.conversion, part);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  held.lock();
+  if (!failure && (!part.sizes.empty() || !part.reports.empty())) {
+    try {
+      work.parts.push_back(std::move(part));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure || work.conversion->ended) {
+    work.finished = true;
+    work.failure = failure;
+  }
+}
+
+void workerLoop() {
+  Workers& state = workers();
+  std::unique_lock<std::mutex> held(state.lock);
+  for (;;) {
+    if (state.queue.empty()) {
+      state.workToDo.wait(held);
+      continue;
+    }
+    std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
+    state.queue.pop_front();
+    work->queued = false;
+    work->working = true;
+    while (!work->finished && !work->stopping) {
+      if (work->parts.size() >= partsAhead) {
+        state.workToDo.wait(held);
+        continue;
+      }
+      convertOnce(state, *work, held);
+      tellProgram(state);
+    }
+    work->working = false;
+    tellProgram(state);
+    // A work given up is let go here, its files closed on this thread.
+    held.unlock();
+    work.reset();
+    held.lock();
+  }
+}
+
+// Started when first wanted; after a thread could not be started, no more are tried.
+void startWorkers(Workers& state) {
+  if (state.started) return;
+  state.started = true;
+  const int wanted = std::min(host().spareProcessors(), directoriesAhead);
+  while (state.threads < wanted && host().startThread(workerLoop)) ++state.threads;
+}
+
+void unqueue(Workers& state, WorkAhead& work) {
+  if (!work.queued) return;
+  auto found = std::find_if(state.queue.begin(), state.queue.end(),
+                            [&](const std::shared_ptr<WorkAhead>& queued) { return queued.get() == &work; });
+  if (found != state.queue.end()) state.queue.erase(found);
+  work.queued = false;
+}
+
+void keepSpare(Workers& state, ConvertedPart& part) {
+  if (part.sizes.capacity() == 0 || state.spareParts.size() >= 2 * partsAhead) return;
+  part.clear();
+  state.spareParts.push_back(std::move(part));
+  part = ConvertedPart();
+}
+
+void stop(Workers& state, WorkAhead& work) {
+  work.stopping = true;
+  work.conversion->stopRequested.store(true, std::memory_order_relaxed);
+  unqueue(state, work);
+  state.workToDo.notify_all();
+}
+
+}  // namespace
+
+int workersAtHand() {
+  Workers& state = workers();
+  std::lock_guard<std::mutex> held(state.lock);
+  startWorkers(state);
+  return state.threads;
+}
+
+std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion) {
+  auto work = std::make_shared<WorkAhead>();
+  work->conversion = std::move(conversion);
+  Workers& state = workers();
+  std::lock_guard<std::mutex> held(state.lock);
+  startWorkers(state);
+  state.queue.push_back(work);
+  work->queued = true;
+  state.workToDo.notify_one();
+  return work;
+}
+
+DirectoryConversion& conversionOf(WorkAhead& work) {
+  return *work.conversion;
+}
+
+bool takePart(WorkAhead& work, ConvertedPart& part) {
+  Workers& state = workers();
+  std::unique_lock<std::mutex> held(state.lock);
+  keepSpare(state, part);
+  for (;;) {
+    if (!work.parts.empty()) {
+      part = std::move(work.parts.front());
+      work.parts.pop_front();
+      if (work.parts.size() + 1 == partsAhead) state.workToDo.notify_all();
+      return true;
+    }
+    if (work.finished) return false;
+    if (work.queued || work.programConverts || state.threads == 0) {
+      // No worker has it: the program converts it from here on.
+      unqueue(state, work);
+      work.programConverts = true;
+      work.working = true;
+      convertOnce(state, work, held);
+      work.working = false;
+    } else {
+      waitForWorkers(state, held);
+    }
+  }
+}
+
+std::exception_ptr failureOf(WorkAhead& work) {
+  Workers& state = workers();
+  std::lock_guard<std::mutex> held(state.lock);
+  return work.failure;
+}
+
+void abandonWork(std::shared_ptr<WorkAhead> work) noexcept {
+  if (!work) return;
+  checkProgramThread();
+  detachFile(work->conversion->input);
+  detachFile(work->conversion->listing);
+  Workers& state = workers();
+  std::lock_guard<std::mutex> held(state.lock);
+  stop(state, *work);
+  // The last one to let go closes its files: here, or on the worker that has it.
+}
+
+void dropWork(std::shared_ptr<WorkAhead> work) noexcept {
+  if (!work) return;
+  checkProgramThread();
+  Workers& state = workers();
+  std::unique_lock<std::mutex> held(state.lock);
+  stop(state, *work);
+  // Bounded: a worker stops at its next line, and works ahead only on regular files.
+  while (work->working) waitForWorkers(state, held);
+  held.unlock();
+  work.reset();
+}
+
+}  // namespace lumov
