@@ -97,12 +97,21 @@ class Disk {
   virtual void syncDirectory(const std::string& directory) = 0;
   // Closes and removes the file written aside; never raises. Safe on any thread.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
+  // Removes the file written aside while another thread may still write it
+  // through its descriptor, which stays open; never raises.
+  virtual void removeWrittenAside(Replacement& replacement) noexcept = 0;
   // The directory entry a name leads to, the same for two names of one entry
   // whatever their letter case; "" when that cannot be told for certain (a
   // link, a failure to look). Never raises.
   virtual std::string entryOf(const std::string& name) noexcept = 0;
 
   virtual FileKind kindOf(const std::string& name) = 0;
+  // Whether opening the name for reading may wait (it is there and no regular
+  // file, such as a named pipe). Only a hint: never raises, false when unsure.
+  virtual bool mayWaitToOpen(const std::string& name) noexcept {
+    (void)name;
+    return false;
+  }
   // The names of the regular files of a directory, in byte order.
   virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
 };

@@ -393,20 +393,11 @@ bool TextFile::isOpen() const {
 
 namespace {
 
-// A file that is no regular file (a named pipe) may hold the program in its
-// opening: the screen shows first what it waits for. A failure to look is
-// left to the opening, which reports it.
-bool mayWaitToOpen(const std::string& name) {
-  try {
-    return disk().kindOf(name) == FileKind::other;
-  } catch (const RunTimeError&) {
-    return false;
-  }
-}
-
 TextFile openInput(const std::string& name, DiskAccess access) {
   try {
-    if (access == DiskAccess::read && mayWaitToOpen(name)) settleScreen();
+    // A named pipe may hold the program in its opening: the screen shows
+    // first what it waits for.
+    if (access == DiskAccess::read && disk().mayWaitToOpen(name)) settleScreen();
     OpenedFile opened = disk().open(name, access);
     TextFile file = startFile(FileMode::input, name, std::move(opened.identity));
     file.state()->descriptor = std::move(opened.descriptor);
@@ -554,6 +545,11 @@ void abandonFile(TextFile& file) {
 
 void detachFile(TextFile& file) {
   if (file.isOpen()) unregister(*file.state());
+}
+
+void removeWrittenAside(TextFile& file) noexcept {
+  if (!file.isOpen() || file.state()->mode != FileMode::replacement) return;
+  disk().removeWrittenAside(file.state()->replacement);
 }
 
 namespace {

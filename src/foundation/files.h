@@ -71,6 +71,9 @@ void abandonFile(TextFile& file);
 // The file is no longer among the program's open files (closeAll leaves it
 // alone): it belongs to the thread that has it, which closes it.
 void detachFile(TextFile& file);
+// A replacement's file written aside removed at once, while another thread
+// may still write it; it is never put in place.
+void removeWrittenAside(TextFile& file) noexcept;
 
 // A replacement in three steps, so that its writing out overlaps the next
 // directories. makeDurable: everything pending written and the file made

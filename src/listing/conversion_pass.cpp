@@ -1,5 +1,6 @@
 #include "listing/conversion_pass.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -92,11 +93,14 @@ struct DirectoryAhead {
   std::shared_ptr<WorkAhead> work;
 };
 
-// Log lines of the directory in turn not yet appended. They go out in one
-// append once they fill the buffer, after a line that holds a byte 26 (which
-// the next opening of the log may cut at), and before the listing is put in
-// place, so that a listing in place has all its lines in the log.
+// The log while the directory in turn has lines for it: opened at its first
+// line, as appending that line would open it, and its lines written out in
+// one go once they fill the buffer, after a line that holds a byte 26 (at
+// which the next opening may cut the log) and before the listing is put in
+// place, so that a listing in place has all its lines in the log. The log is
+// closed after each such write, as it was after every line.
 struct PendingLog {
+  TextFile file;
   std::string lines;
   long count = 0;
 };
@@ -130,19 +134,25 @@ struct Pass {
 };
 
 void writeLog(Pass& pass, Visible& visible) {
-  if (pass.log.count == 0) return;
-  const long count = pass.log.count;
-  pass.log.count = 0;
-  std::string lines = std::move(pass.log.lines);
-  pass.log.lines.clear();
-  appendLinesToErrorLog(pass.run, lines);
+  PendingLog& log = pass.log;
+  if (log.count == 0) return;
+  const long count = log.count;
+  log.count = 0;
+  try {
+    writeText(log.file, log.lines);
+    closeFile(log.file);
+  } catch (RunTimeError& error) {
+    log.lines.clear();
+    error.where = "closeFile " + errorLogName(pass.run);
+    throw;
+  }
+  log.lines.clear();
   visible.reports += count;
-  pass.log.lines = std::move(lines);
-  pass.log.lines.clear();
 }
 
 void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_view text) {
   PendingLog& log = pass.log;
+  if (!log.file.isOpen()) log.file = openForAppend(errorLogName(pass.run));
   log.lines.append(prefix);
   log.lines.append(text);
   log.lines.append("\r\n", 2);
@@ -150,6 +160,13 @@ void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_
   const bool cutMark = std::memchr(prefix.data(), 26, prefix.size()) != nullptr ||
                        std::memchr(text.data(), 26, text.size()) != nullptr;
   if (cutMark || log.lines.size() >= logLinesHeld) writeLog(pass, visible);
+}
+
+// Lines not yet written are dropped with the log, which stays as it was.
+void dropLog(Pass& pass) {
+  abandonFile(pass.log.file);
+  pass.log.lines.clear();
+  pass.log.count = 0;
 }
 
 // A part's entries added and shown and its log lines logged, as converting
@@ -353,17 +370,40 @@ void convertInTurn(Pass& pass, long k) {
         dropWork(std::move(work));
         giveUpAhead(pass, true);
         pass.workingAhead = false;
-        pass.log = PendingLog{};  // made again by the next attempt
+        dropLog(pass);  // its lines are made again by the next attempt
         retried = true;
         continue;
       }
       abandonWork(std::move(work));
       // What was logged before the failure is in the log before the failure
       // is reported; a failure to log it came first, and is raised instead.
-      writeLog(pass, visible);
+      if (pass.log.file.isOpen()) {
+        writeLog(pass, visible);
+        closeFile(pass.log.file);
+      }
       throw;
     }
   }
+}
+
+// The renames made so far made durable on a path that already failed, whose
+// failure is the one reported.
+void syncPlacedListingsQuietly() noexcept {
+  try {
+    syncPlacedListings();
+  } catch (...) {
+  }
+}
+
+// The run ends as the signal held would have ended it: the listings in place
+// stay, everything ahead is given up.
+[[noreturn]] void endBySignal(Pass& pass, int signalNumber) {
+  nameDirectoryInTurn(nullptr);
+  giveUpAhead(pass, false);
+  syncPlacedListingsQuietly();
+  settleScreen();
+  host().endBySignal(signalNumber);
+  std::_Exit(128 + signalNumber);  // not reached: the host ends the run
 }
 
 }  // namespace
@@ -386,12 +426,7 @@ void runConversionPass(RunSettings& run) {
       if (const int signalNumber = heldExitSignal()) {
         const bool nextConverted = !pass.ahead.empty() && pass.ahead.front().number == k + 1 &&
                                    conversionOf(*pass.ahead.front().work).converted.load();
-        if (!nextConverted) {
-          nameDirectoryInTurn(nullptr);
-          giveUpAhead(pass, false);
-          settleScreen();
-          host().endBySignal(signalNumber);
-        }
+        if (!nextConverted) endBySignal(pass, signalNumber);
       }
     }
     nameDirectoryInTurn(nullptr);
@@ -400,10 +435,9 @@ void runConversionPass(RunSettings& run) {
   } catch (...) {
     nameDirectoryInTurn(nullptr);
     giveUpAhead(pass, false);
-    if (const int signalNumber = heldExitSignal()) {
-      settleScreen();
-      host().endBySignal(signalNumber);
-    }
+    syncPlacedListingsQuietly();
+    // A signal held while this directory was put in place came first.
+    if (const int signalNumber = heldExitSignal()) endBySignal(pass, signalNumber);
     throw;
   }
 }

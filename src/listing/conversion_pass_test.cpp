@@ -673,10 +673,10 @@ TEST_P(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
   normalRun(2);
   RunTimeError failure(0, "");
   {
-    // Write 1 is dir1's listing; the next is the log's, then dir2's listing.
-    // The worker threads write the listings, this one only the log.
+    // This thread writes dir1's listing, then (in turn) dir2's, then the log;
+    // spread, a worker writes dir2's.
     const bool spread = GetParam() > 0;
-    InjectedFaults faults(HostOperation::write, spread ? 1 : 2, ENOSPC, true);
+    InjectedFaults faults(HostOperation::write, spread ? 2 : 3, ENOSPC, true);
     faults.onThisThreadOnly();
     failure = passFailure();
   }
@@ -720,8 +720,9 @@ TEST_P(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplet
 
 // Making a finished listing durable fails: it and the listings after it stay
 // as they were, the ones before it are in place, and the failure is the one of
-// closing it. Listings are made durable by several threads at once, so the
-// fifth fsync is that of one of the listings about the fifth.
+// closing it. Spread, listings are made durable by several threads at once and
+// a failure met ahead is met again in turn, so every fsync from the fifth on
+// fails there.
 TEST_P(ConversionPass, FailureToMakeAListingDurable) {
   const long count = 40;
   for (long n = 1; n <= count; ++n) {
@@ -731,7 +732,7 @@ TEST_P(ConversionPass, FailureToMakeAListingDurable) {
   normalRun(count);
   RunTimeError failure(0, "");
   {
-    InjectedFaults faults(HostOperation::sync, 5, EIO);
+    InjectedFaults faults(HostOperation::sync, 5, EIO, GetParam() > 0);
     failure = passFailure();
   }
   EXPECT_EQ(failure.number, 57);

@@ -21,7 +21,6 @@ struct WorkAhead {
   bool working = false;   // a thread converts a part of it
   bool finished = false;  // no more parts will come
   bool stopping = false;
-  bool programConverts = false;  // taken from the queue by the program, which waited for it
   std::exception_ptr failure;  // what ended it early, after its last part
 };
 
@@ -37,7 +36,7 @@ struct Workers {
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
   int threads = 0;
-  bool started = false;
+  bool startFailed = false;
   bool programWaits = false;
 };
 
@@ -118,12 +117,18 @@ void workerLoop() {
   }
 }
 
-// Started when first wanted; after a thread could not be started, no more are tried.
-void startWorkers(Workers& state) {
-  if (state.started) return;
-  state.started = true;
+// Started when first wanted, more when more are wanted later; after a thread
+// could not be started, no more are tried.
+int startWorkers(Workers& state) {
   const int wanted = std::min(host().spareProcessors(), directoriesAhead);
-  while (state.threads < wanted && host().startThread(workerLoop)) ++state.threads;
+  while (!state.startFailed && state.threads < wanted) {
+    if (host().startThread(workerLoop)) {
+      ++state.threads;
+    } else {
+      state.startFailed = true;
+    }
+  }
+  return std::min(state.threads, std::max(wanted, 0));
 }
 
 void unqueue(Workers& state, WorkAhead& work) {
@@ -153,8 +158,7 @@ void stop(Workers& state, WorkAhead& work) {
 int workersAtHand() {
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
-  startWorkers(state);
-  return state.threads;
+  return startWorkers(state);
 }
 
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion) {
@@ -185,10 +189,10 @@ bool takePart(WorkAhead& work, ConvertedPart& part) {
       return true;
     }
     if (work.finished) return false;
-    if (work.queued || work.programConverts || state.threads == 0) {
-      // No worker has it: the program converts it from here on.
+    if (state.threads == 0) {
+      // No worker: the program converts it itself. With workers it waits:
+      // they take work in the order started, so the work in turn has one.
       unqueue(state, work);
-      work.programConverts = true;
       work.working = true;
       convertOnce(state, work, held);
       work.working = false;
@@ -209,6 +213,8 @@ void abandonWork(std::shared_ptr<WorkAhead> work) noexcept {
   checkProgramThread();
   detachFile(work->conversion->input);
   detachFile(work->conversion->listing);
+  // Nothing written aside outlasts the work given up, whenever its worker lets go.
+  removeWrittenAside(work->conversion->listing);
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
   stop(state, *work);

@@ -281,10 +281,25 @@ std::string PosixDisk::entryOf(const std::string& name) noexcept {
 
 void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
   replacement.descriptor = Descriptor();
+  removeWrittenAside(replacement);
+}
+
+void PosixDisk::removeWrittenAside(Replacement& replacement) noexcept {
   if (replacement.temporary.empty()) return;
   hostRemove(replacement.temporary.c_str());
   forgetTemporary(replacement.temporary);
   replacement.temporary.clear();
+}
+
+// Outside the fault seam: a hint that changes nothing but what is drawn first.
+bool PosixDisk::mayWaitToOpen(const std::string& name) noexcept {
+  try {
+    struct stat info;
+    return ::stat(resolveHostPath(name).c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+           !S_ISDIR(info.st_mode);
+  } catch (...) {
+    return false;
+  }
 }
 
 FileKind PosixDisk::kindOf(const std::string& name) {
