@@ -340,7 +340,16 @@ void checkOutcome(const FaultCase& c, const Baseline& base, const LumovRun& run,
   const bool harmless = c.failure.error == EINTR || c.failure.error == 0;
   if (run.exitStatus == 0) {
     if (!run.errors.empty()) problems << "status 0 with standard error \"" << run.errors << "\"\n";
-    if (after != base.clean) problems << "status 0, but not the clean run's files\n";
+    if (after != base.clean) {
+      problems << "status 0, but not the clean run's files:";
+      for (const auto& [path, content] : after) {
+        if (!base.clean.count(path) || base.clean.at(path) != content) problems << " " << path;
+      }
+      for (const auto& [path, content] : base.clean) {
+        if (!after.count(path)) problems << " (missing) " << path;
+      }
+      problems << "\n";
+    }
     return;
   }
   if (harmless) problems << "status " << run.exitStatus << " for a fault that is no failure\n";

@@ -531,6 +531,16 @@ void endLine(TextFile& file, const char* end) {
   pending.size = size;
 }
 
+void flushFile(TextFile& file) {
+  OpenFile& state = openState(file, "closeFile");
+  try {
+    flushPending(state);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "closeFile", state.name);
+    throw;
+  }
+}
+
 void closeFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (closing.isOpen()) closeState(*closing.state(), "closeFile");

@@ -62,6 +62,9 @@ void writeLine(TextFile& file, std::string_view text);  // text, CR, LF
 char* startLine(TextFile& file, long size);
 void endLine(TextFile& file, const char* end);
 
+// Writes what is pending now (for append, all of it or, after a failure,
+// none of it).
+void flushFile(TextFile& file);
 // Writes what is pending and closes; a file that is not open is left alone.
 // A replacement is put in place as putInPlace does, and the rename made
 // durable with its directory.

@@ -140,14 +140,16 @@ void writeLog(Pass& pass, Visible& visible) {
   log.count = 0;
   try {
     writeText(log.file, log.lines);
+    flushFile(log.file);
+    log.lines.clear();
+    // In the log now: a failure to close it does not take them out.
+    visible.reports += count;
     closeFile(log.file);
   } catch (RunTimeError& error) {
     log.lines.clear();
     error.where = "closeFile " + errorLogName(pass.run);
     throw;
   }
-  log.lines.clear();
-  visible.reports += count;
 }
 
 void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_view text) {
@@ -354,7 +356,9 @@ void convertInTurn(Pass& pass, long k) {
           nameNextInTurn(pass, k + 1);
           return;
         }
+        // Done again from its first line: what it left unwritten is made again.
         dropWork(std::move(work));
+        dropLog(pass);
       }
       std::unique_ptr<DirectoryConversion> c = openConversion(run, names, false);
       nameDirectoryInTurn(&c->converted);

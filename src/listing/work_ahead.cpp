@@ -230,6 +230,9 @@ void dropWork(std::shared_ptr<WorkAhead> work) noexcept {
   // Bounded: a worker stops at its next line, and works ahead only on regular files.
   while (work->working) waitForWorkers(state, held);
   held.unlock();
+  // No worker touches them now; one may still hold the work a moment longer.
+  abandonFile(work->conversion->input);
+  abandonFile(work->conversion->listing);
   work.reset();
 }
 
