@@ -22,7 +22,7 @@
 #include "foundation/run_time_error.h"
 #include "listing/conversion_pass.h"
 #include "platform/posix_disk.h"
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

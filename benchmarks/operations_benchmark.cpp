@@ -24,7 +24,7 @@
 #include "foundation/numbers.h"
 #include "listing/listing_entry.h"
 #include "platform/posix_disk.h"
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

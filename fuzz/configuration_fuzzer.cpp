@@ -12,7 +12,7 @@
 #include "foundation/text.h"
 #include "fuzz_support.h"
 #include "run/configuration.h"
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace {
 

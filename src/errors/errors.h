@@ -8,7 +8,7 @@
 
 #include "errors/run_outcome.h"
 #include "foundation/run_time_error.h"
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

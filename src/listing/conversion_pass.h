@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

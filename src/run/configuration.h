@@ -2,7 +2,7 @@
 // directory table. Each works on the run settings only.
 #pragma once
 
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/text.h"
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

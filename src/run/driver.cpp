@@ -11,8 +11,8 @@
 #include "foundation/numbers.h"
 #include "listing/conversion_pass.h"
 #include "run/configuration.h"
-#include "run/run_settings.h"
 #include "screens/screens.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

@@ -1,7 +1,7 @@
 // The program's screens. Each draws through the console only.
 #pragma once
 
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 
 namespace lumov {
 

@@ -3,7 +3,7 @@
 // directories pointed at it.
 #pragma once
 
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 

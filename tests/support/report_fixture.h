@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 #include "support/gt_drive.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/console.h"
 #include "foundation/cp437.h"
-#include "run/run_settings.h"
+#include "settings/run_settings.h"
 #include "support/test_host.h"
 
 namespace lumov {
