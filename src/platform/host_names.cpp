@@ -3,6 +3,7 @@
 #include <climits>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <algorithm>
@@ -49,6 +50,10 @@ struct ScannedDirectory {
   timespec modified{};
   std::vector<std::string> names;  // in byte order
 };
+
+// Names are looked up by the program's thread and by the workers that look
+// into uploads.
+std::mutex scannedLock;
 
 std::map<std::string, ScannedDirectory>& scannedDirectories() {
   static std::map<std::string, ScannedDirectory> scanned;
@@ -107,29 +112,32 @@ std::string driveDirectory(char letter) {
 
 }  // namespace
 
-const std::vector<std::string>& directoryNames(const std::string& directory) {
+std::vector<std::string> directoryNames(const std::string& directory) {
   const char* path = directory.empty() ? "." : directory.c_str();
   struct stat info;
   if (!hostStatus(path, info)) fail(errorForLookup(errno));
-  auto& scanned = scannedDirectories();
-  auto known = scanned.find(directory);
-  if (known != scanned.end() && known->second.device == info.st_dev &&
-      known->second.inode == info.st_ino && sameTime(known->second.modified, info.st_mtim)) {
-    return known->second.names;
+  {
+    std::lock_guard<std::mutex> held(scannedLock);
+    auto& scanned = scannedDirectories();
+    auto known = scanned.find(directory);
+    if (known != scanned.end() && known->second.device == info.st_dev &&
+        known->second.inode == info.st_ino && sameTime(known->second.modified, info.st_mtim)) {
+      return known->second.names;
+    }
+    if (known != scanned.end()) scanned.erase(known);
   }
-  if (known != scanned.end()) scanned.erase(known);
-  static std::vector<std::string> recent;  // read too soon after a change to keep
-  recent.clear();
-  if (!hostListDirectory(path, recent)) fail(errorForLookup(errno));
-  std::sort(recent.begin(), recent.end());
+  std::vector<std::string> names;
+  if (!hostListDirectory(path, names)) fail(errorForLookup(errno));
+  std::sort(names.begin(), names.end());
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec <= info.st_mtim.tv_sec + 1) return recent;
+  // Read too soon after a change to be kept.
+  if (now.tv_sec <= info.st_mtim.tv_sec + 1) return names;
+  std::lock_guard<std::mutex> held(scannedLock);
+  auto& scanned = scannedDirectories();
   if (scanned.size() >= 64) scanned.clear();
-  ScannedDirectory& kept = scanned[directory];
-  kept = ScannedDirectory{info.st_dev, info.st_ino, info.st_mtim, std::move(recent)};
-  recent = {};
-  return kept.names;
+  scanned[directory] = ScannedDirectory{info.st_dev, info.st_ino, info.st_mtim, names};
+  return names;
 }
 
 std::string joinPath(const std::string& directory, const std::string& component) {

@@ -15,8 +15,8 @@ namespace lumov {
 std::string resolveHostPath(const std::string& name);
 
 // The names in a host directory but "." and "..", in byte order; a failure to
-// list raises. Valid until the next call.
-const std::vector<std::string>& directoryNames(const std::string& directory);
+// list raises. Safe on any thread.
+std::vector<std::string> directoryNames(const std::string& directory);
 
 // The directory part of a host path ("." for a bare name).
 std::string parentOf(const std::string& path);

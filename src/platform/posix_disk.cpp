@@ -313,7 +313,7 @@ FileKind PosixDisk::kindOf(const std::string& name) {
 std::vector<std::string> PosixDisk::fileNames(const std::string& directory) {
   const std::string path = resolveHostPath(directory);
   std::vector<std::string> files;
-  for (const std::string& name : std::vector<std::string>(directoryNames(path))) {
+  for (const std::string& name : directoryNames(path)) {
     struct stat info;
     if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
   }
