@@ -19,71 +19,13 @@
 #include "foundation/text.h"
 #include "foundation/work_bounds.h"
 #include "listing/directory_conversion.h"
+#include "listing/directory_opening.h"
 #include "listing/pass_display.h"
 #include "listing/work_ahead.h"
 
 namespace lumov {
 
 namespace {
-
-bool isQuick(const RunSettings& run) {
-  return run.quickMode == "YES";
-}
-
-// A /Q entry is part of the listing's name; "\" or ":" would take it out of the
-// ProDoor directory.
-bool leavesProDoorDirectory(const std::string& listingNumber) {
-  return listingNumber.find_first_of("\\:") != std::string::npos;
-}
-
-// The names of the k-th directory of the pass: a directory's listing number
-// is the one after the last directory's.
-struct DirectoryNames {
-  std::string path;
-  std::string inputFile;
-  std::string listingNumber;
-  std::string listingName;
-};
-
-DirectoryNames namesOf(const RunSettings& run, long k) {
-  const bool quick = isQuick(run);
-  DirectoryNames names;
-  names.path = tableEntry(quick ? run.quickPaths : run.directoryTable, k);
-  names.inputFile = upperCase(names.path) + "\\files.bbs";
-  names.listingNumber =
-      quick ? tableEntry(run.quickDirectories, k)
-            : trimLeading(numberToText(k == 1 ? run.firstDirectory : static_cast<float>(k)));
-  names.listingName = upperCase(run.proDoorPath) + "\\dir" + names.listingNumber;
-  return names;
-}
-
-bool checksFiles(const RunSettings& run) {
-  // CF writes only log lines: with the log off it does nothing.
-  return run.checkFilesOnDisk == "YES" && errorLogWritten(run);
-}
-
-// A directory's files opened, the same way in its turn and ahead of it. The
-// input first: when both fail, the missing files.bbs is what is reported. The
-// files are listed for CF before the listing's own file is made beside them.
-std::unique_ptr<DirectoryConversion> openConversion(const RunSettings& run,
-                                                    const DirectoryNames& names, bool ahead) {
-  auto c = std::make_unique<DirectoryConversion>();
-  c->input = ahead ? openRegularForInput(names.inputFile) : openForInput(names.inputFile);
-  if (isQuick(run) && leavesProDoorDirectory(names.listingNumber)) {
-    raiseRunTimeError(64, "openForReplacement " + names.listingName);
-  }
-  c->directory = upperCase(names.path);
-  c->reportPrefix = "NO Description Found For:  " + c->directory + "\\";
-  c->noDescriptionText = run.noDescriptionText;
-  c->describeFromUploads = run.descriptionsFromArchives == "YES";
-  c->logging = errorLogWritten(run);
-  c->checkFiles = checksFiles(run);
-  if (c->checkFiles) c->filesOnDisk = readDirectoryFiles(c->directory);
-  // Written aside and put in place at the end; a failure before that leaves
-  // the old listing as it was.
-  c->listing = openForReplacement(names.listingName);
-  return c;
-}
 
 // A directory converted ahead of its turn.
 struct DirectoryAhead {
@@ -268,7 +210,7 @@ void openAhead(Pass& pass, long inTurn, const std::string& inTurnListing) {
     directory.inputEntry = directoryEntryOf(names.inputFile);
     directory.listingEntry = directoryEntryOf(names.listingName);
     bool opened = false;
-    if (!(isQuick(run) && leavesProDoorDirectory(names.listingNumber)) &&
+    if (!leavesProDoorDirectory(run, names) &&
         mayOpenAhead(pass, directory.inputEntry, directory.listingEntry, inTurnListing, names)) {
       try {
         directory.work = startWorkAhead(openConversion(run, names, true));

@@ -1,0 +1,32 @@
+// A directory of the pass: its names, and its files opened the same way in
+// its turn and ahead of it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "listing/directory_conversion.h"
+#include "settings/run_settings.h"
+
+namespace lumov {
+
+// The names of the k-th directory of the pass.
+struct DirectoryNames {
+  std::string path;
+  std::string inputFile;
+  std::string listingNumber;
+  std::string listingName;
+};
+
+DirectoryNames namesOf(const RunSettings& run, long k);
+// A quick run's listing number holds "\" or ":" and would lead out of the
+// ProDoor directory: opening its listing fails with 64.
+bool leavesProDoorDirectory(const RunSettings& run, const DirectoryNames& names);
+// CF is on: the log it writes to is written.
+bool checksFiles(const RunSettings& run);
+// The directory's files.bbs and listing opened, and its conversion set up. Ahead
+// of its turn only a regular files.bbs is opened, without waiting.
+std::unique_ptr<DirectoryConversion> openConversion(const RunSettings& run,
+                                                    const DirectoryNames& names, bool ahead);
+
+}  // namespace lumov
