@@ -36,6 +36,7 @@ struct Workers {
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
   int threads = 0;
+  int busyThreads = 0;  // holding a work, given up or not
   bool startFailed = false;
   bool programWaits = false;
 };
@@ -98,6 +99,7 @@ void workerLoop() {
     }
     std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
     state.queue.pop_front();
+    ++state.busyThreads;
     work->queued = false;
     work->working = true;
     while (!work->finished && !work->stopping) {
@@ -114,6 +116,7 @@ void workerLoop() {
     held.unlock();
     work.reset();
     held.lock();
+    --state.busyThreads;
   }
 }
 
@@ -159,6 +162,12 @@ int workersAtHand() {
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
   return startWorkers(state);
+}
+
+bool workersIdle() {
+  Workers& state = workers();
+  std::lock_guard<std::mutex> held(state.lock);
+  return state.busyThreads == 0;
 }
 
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion) {

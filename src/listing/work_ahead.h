@@ -18,6 +18,8 @@ struct WorkAhead;  // one directory's conversion in the workers' hands (work_ahe
 // How many workers there may be; 0 when directories are not to be converted
 // ahead (one processor, or no thread could be started).
 int workersAtHand();
+// No worker holds any work, not even work given up that it has yet to let go.
+bool workersIdle();
 
 // The conversion goes to the workers; its files stay the program's.
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion);

@@ -1,4 +1,8 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include "foundation/console.h"
+#include "listing/work_ahead.h"
 #include "foundation/disk.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
@@ -17,5 +21,11 @@ int main(int argc, char** argv) {
   posixHost.start();
   RunOutcome outcome = runProgram();
   posixHost.finish(screen(), outcome.failureLine);
+  // A worker still busy with work given up at a failure must never meet the
+  // program's state as the process takes it down.
+  if (!workersIdle()) {
+    std::fflush(nullptr);
+    std::_Exit(outcome.exitStatus);
+  }
   return outcome.exitStatus;
 }
