@@ -143,10 +143,12 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
     parseEntry(line, run.noDescriptionText, entry);
     run.totalKBytes += entry.sizeKBytes;
     drawTotal(run, shown);
-    if (describe && entry.reportMissing &&
-        describeFromUpload(directory, entry) == ArchiveSearch::unreadable && logging) {
-      appendToHeldErrorLog(run, log, "NO Readable FILE_ID.DIZ In:  " + directory + "\\" +
-                                         lowerCase(trimTrailing(entry.fileName)));
+    if (describe && entry.reportMissing) {
+      const UploadSearch upload = describeFromUpload(directory, entry);
+      if (upload.outcome == ArchiveSearch::unreadable && logging) {
+        appendToHeldErrorLog(
+            run, log, unreadableUploadLine(directory, entry.fileName, upload.unreadableReason));
+      }
     }
     if (entry.reportMissing && logging) {
       formReport(reportPrefix, entry.fileName, report);
@@ -155,15 +157,14 @@ void convertLines(RunSettings& run, TextFile& input, TextFile& listing, TextFile
     if (filesOnDisk != nullptr) {
       const std::string name = trimTrailing(entry.fileName);
       if (!markNamed(*filesOnDisk, name)) {
-        appendToHeldErrorLog(run, log, "NO File Found For:  " + directory + "\\" + lowerCase(name));
+        appendToHeldErrorLog(run, log, fileNotFoundLine(directory, name));
       }
     }
     writeListingEntry(listing, entry);
   }
   if (filesOnDisk != nullptr) {
     for (const std::string& name : unnamedFiles(*filesOnDisk)) {
-      appendToHeldErrorLog(run, log,
-                           "NOT Listed In files.bbs:  " + directory + "\\" + lowerCase(name));
+      appendToHeldErrorLog(run, log, notListedLine(directory, name));
     }
   }
 }
