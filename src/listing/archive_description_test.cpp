@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -231,6 +232,28 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
   EXPECT_EQ(reasonOf(search(zip)), "not readable: error 57");
   EXPECT_EQ(reasonOf(search(arj)), "not readable: error 57");
   EXPECT_EQ(memory.openCount(), 0);
+}
+
+// Compressions that libarchive would hand to another program (lrzip, grzip,
+// and lzop where it was built without its library) are not enabled: such a
+// program, if there is one, never runs, and the file is no archive read here.
+TEST_F(ArchiveDescriptionTest, NoOtherProgramRuns) {
+  TempDir programs;
+  for (const char* name : {"lrzip", "grzip", "lzop"}) {
+    programs.write(name, "#!/bin/sh\ntouch \"" + programs.at("ran") + "\"\ncat >/dev/null\n");
+    std::filesystem::permissions(programs.at(name), std::filesystem::perms::owner_all);
+  }
+  const char* oldPath = std::getenv("PATH");
+  const std::string keptPath = oldPath ? oldPath : "";
+  setenv("PATH", programs.path().c_str(), 1);
+  const std::string lrzip = "LRZI\x00\x06"s + std::string(40, '\x01');
+  const std::string grzip = "GRZipII\x00\x02\x04:)"s + std::string(40, '\x01');
+  const std::string lrzipReason = reasonOf(search(lrzip));
+  const std::string grzipReason = reasonOf(search(grzip));
+  setenv("PATH", keptPath.c_str(), 1);
+  EXPECT_EQ(lrzipReason, "not an archive");
+  EXPECT_EQ(grzipReason, "not an archive");
+  EXPECT_FALSE(programs.exists("ran"));
 }
 
 // Members passed are skipped by seeking where the format allows: a large
