@@ -32,9 +32,13 @@ std::string repeated(const std::string& text, int count) {
 // CR LF ends and a final byte 26.
 const std::string typicalDiz =
     "\r\n\r\n"
-    "\xc9" + repeated("\xcd", 40) + "\xbb\r\n"
+    "\xc9" +
+    repeated("\xcd", 40) +
+    "\xbb\r\n"
     "\xba  WIDGET 2.1 - the best widget ever  \xba\r\n"
-    "\xc8" + repeated("\xcd", 40) + "\xbc\r\n"
+    "\xc8" +
+    repeated("\xcd", 40) +
+    "\xbc\r\n"
     "\x1b[1;33mANSI colour line\x1b[0m in yellow\r\n"
     "Free\tfor all, no strings attached.\r\n"
     "Runs on DOS 3.3 or later and needs 512K of memory and a hard disk to hold it all.\r\n"
@@ -43,7 +47,8 @@ const std::string boxArtDiz = "\xda\xc4\xc4\xbf\r\n\xb3\xb0\xb1\xb2\xb3\r\n\xc0\
 const std::string ansiDiz =
     "\x1b[2J\x1b[1;1H\x1b[0;1;33;44mCOLOURS\x1b[K\x1b[0m by \x1b(BANSI\x1b[5m!\x1b[0m\r\n";
 const std::string utf8Diz =
-    "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n\xc3\x9c" "ber-Tool f\xc3\xbcr K\xc3\xa4se "
+    "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n\xc3\x9c"
+    "ber-Tool f\xc3\xbcr K\xc3\xa4se "
     "\xe2\x9c\x93 \xc2\xbd price\r\n";
 const std::string sauceDiz = [] {
   std::string record = "SAUCE00Title of the art";
@@ -86,7 +91,8 @@ void writeUploadArea(const TempDir& area, const std::string& settings) {
              makeArchive(ArchiveFormat::tarGzip, {{"file_id.diz", utf8Diz}}));
   area.write(areaFile(folder + "sauce.zip"),
              makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", sauceDiz}}));
-  area.write(areaFile(folder + "big.zip"), makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", bigDiz}}));
+  area.write(areaFile(folder + "big.zip"),
+             makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", bigDiz}}));
   area.write(areaFile(folder + "word.zip"),
              makeArchive(ArchiveFormat::storedZip, {{"FILE_ID.DIZ", longWordDiz}}));
   area.write(areaFile(folder + "old.arj"),
@@ -124,7 +130,8 @@ TEST(UploadDescriptions, AsASysopWouldWriteThem) {
       indent + "colour line in yellow Free for all no strings",
       "ART.7Z           2048  01-14-90  " + noDescription,
       "ANSI.LZH         1024  01-14-90  COLOURS by ANSI!",
-      "UNICODE.TGZ      3072  01-14-90  \x9a" "ber-Tool f\x81r K\x84se \xab price",
+      "UNICODE.TGZ      3072  01-14-90  \x9a"
+      "ber-Tool f\x81r K\x84se \xab price",
       "SAUCE.ZIP        1024  01-14-90  Art pack March 1995",
       "BIG.ZIP          9216  01-14-90  lorem ipsum dolor sit amet lorem ipsum",
       indent + "dolor sit amet lorem ipsum dolor sit amet",
@@ -148,16 +155,15 @@ TEST(UploadDescriptions, AsASysopWouldWriteThem) {
   const std::string in = "NO Readable FILE_ID.DIZ In:  C:\\FILES\\NEW\\";
   const std::string none = "NO Description Found For:  C:\\FILES\\NEW\\";
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")),
-            none + "art.7z\r\n" +
-            in + "old.arj (format not read: ARJ)\r\n" + none + "old.arj\r\n" +
-            in + "empty.zip (empty file)\r\n" + none + "empty.zip\r\n" +
-            in + "notarc.zip (not an archive)\r\n" + none + "notarc.zip\r\n" +
-            in + "secret.zip (encrypted)\r\n" + none + "secret.zip\r\n" +
-            in + "broken.zip (damaged)\r\n" + none + "broken.zip\r\n" +
-            in + "huge.tgz (beyond the limits)\r\n" + none + "huge.tgz\r\n" +
-            in + "locked.zip (not readable: error 75)\r\n" + none + "locked.zip\r\n" +
-            "NOT Listed In files.bbs:  C:\\FILES\\NEW\\Z.ZIP\r\n"
-            "NOT Listed In files.bbs:  C:\\FILES\\NEW\\a.zip\r\n");
+            none + "art.7z\r\n" + in + "old.arj (format not read: ARJ)\r\n" + none + "old.arj\r\n" +
+                in + "empty.zip (empty file)\r\n" + none + "empty.zip\r\n" + in +
+                "notarc.zip (not an archive)\r\n" + none + "notarc.zip\r\n" + in +
+                "secret.zip (encrypted)\r\n" + none + "secret.zip\r\n" + in +
+                "broken.zip (damaged)\r\n" + none + "broken.zip\r\n" + in +
+                "huge.tgz (beyond the limits)\r\n" + none + "huge.tgz\r\n" + in +
+                "locked.zip (not readable: error 75)\r\n" + none + "locked.zip\r\n" +
+                "NOT Listed In files.bbs:  C:\\FILES\\NEW\\Z.ZIP\r\n"
+                "NOT Listed In files.bbs:  C:\\FILES\\NEW\\a.zip\r\n");
 }
 
 // Without the keys the same uploads give what they always gave.

@@ -59,7 +59,7 @@ struct ArchiveFile {
   long unpacked = 0;   // of members read through, against limits->unpackedBytes
   std::string head;    // the file's first bytes
   bool stopped = false;
-  std::string stopReason;         // why it stopped, as unreadableReason gives it
+  std::string stopReason;          // why it stopped, as unreadableReason gives it
   std::exception_ptr stopFailure;  // a failure that is no disk's, raised once out
 };
 
@@ -270,7 +270,8 @@ bool readThrough(struct archive* reader, ArchiveFile& file) {
 std::string unreadableReason(struct archive* reader, const ArchiveFile& file,
                              struct archive_entry* entry) {
   if (file.stopped && file.stopReason != beyondTheLimits) return file.stopReason;
-  if (const char* format = formatNotRead(file.head)) return std::string("format not read: ") + format;
+  if (const char* format = formatNotRead(file.head))
+    return std::string("format not read: ") + format;
   if (file.stopped) return file.stopReason;
   if (entry != nullptr && archive_entry_is_encrypted(entry)) return "encrypted";
   // Asked only once a format read the archive: libarchive (3.6) may call

@@ -208,8 +208,8 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
       {"two compression layers", makeArchive(ArchiveFormat::tarGzipBzip2, {{"FILE_ID.DIZ", diz}}),
        "beyond the limits"},
       {"LHA truncated", makeLhaArchive({{"FILE_ID.DIZ", diz}}).substr(0, 40), "damaged"},
-      {"tar.gz truncated", makeArchive(ArchiveFormat::tarGzip, {{"FILE_ID.DIZ", diz}}).substr(0, 30),
-       "damaged"},
+      {"tar.gz truncated",
+       makeArchive(ArchiveFormat::tarGzip, {{"FILE_ID.DIZ", diz}}).substr(0, 30), "damaged"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

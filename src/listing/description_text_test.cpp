@@ -41,9 +41,13 @@ std::string sauceRecord(const std::string& title, int commentLines) {
 // ANSI colour codes, a tab, a long line, CR LF ends and a final byte 26.
 const std::string typicalDiz =
     "\r\n\r\n"
-    "\xc9" + repeated("\xcd", 40) + "\xbb\r\n"
+    "\xc9" +
+    repeated("\xcd", 40) +
+    "\xbb\r\n"
     "\xba  WIDGET 2.1 - the best widget ever  \xba\r\n"
-    "\xc8" + repeated("\xcd", 40) + "\xbc\r\n"
+    "\xc8" +
+    repeated("\xcd", 40) +
+    "\xbc\r\n"
     "\x1b[1;33mANSI colour line\x1b[0m in yellow\r\n"
     "Free\tfor all, no strings attached.\r\n"
     "Runs on DOS 3.3 or later and needs 512K of memory and a hard disk to hold it all.\r\n"
@@ -84,22 +88,32 @@ TEST_F(DescriptionText, AsTheListingShowsIt) {
     std::string bytes;
     std::vector<std::string> lines;
   } cases[] = {
-      {"a typical DIZ", typicalDiz,
+      {"a typical DIZ",
+       typicalDiz,
        {head + "WIDGET 2.1 - the best widget ever ANSI",
         indent + "colour line in yellow Free for all no strings"}},
       {"box art only",
        "\xda\xc4\xc4\xbf\r\n\xb3\xb0\xb1\xb2\xb3\r\n\xc0\xc4\xc4\xd9\r\n\xdb\xdc\xdd\xde\xdf\xfe",
        {head + noDescription}},
-      {"ANSI only", "\x1b[2J\x1b[1;1H\x1b[0;1;33;44m\x1b[K\r\n\x1b[0m\x1b(B\x1b",
+      {"ANSI only",
+       "\x1b[2J\x1b[1;1H\x1b[0;1;33;44m\x1b[K\r\n\x1b[0m\x1b(B\x1b",
        {head + noDescription}},
-      {"UTF-8", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n\xc3\x9c" "ber-Tool f\xc3\xbcr K\xc3\xa4se \xe2\x9c\x93 \xe2\x80\x94 \xc2\xbd price \xe2\x98\xba\xc3",
-       {head + "\x9a" "ber-Tool f\x81r K\x84se \xab price"}},
-      {"SAUCE", "Art pack, March 1995\r\n" "COMNT" + std::string(64, 'c') + sauceRecord("Title of the art", 1),
+      {"UTF-8",
+       "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n\xc3\x9c"
+       "ber-Tool f\xc3\xbcr K\xc3\xa4se \xe2\x9c\x93 \xe2\x80\x94 \xc2\xbd price \xe2\x98\xba\xc3",
+       {head + "\x9a"
+               "ber-Tool f\x81r K\x84se \xab price"}},
+      {"SAUCE",
+       "Art pack, March 1995\r\n"
+       "COMNT" +
+           std::string(64, 'c') + sauceRecord("Title of the art", 1),
        {head + "Art pack March 1995"}},
-      {"8 KiB", repeated("lorem ipsum dolor sit amet, ", 293).substr(0, 8192),
+      {"8 KiB",
+       repeated("lorem ipsum dolor sit amet, ", 293).substr(0, 8192),
        {head + "lorem ipsum dolor sit amet lorem ipsum",
         indent + "dolor sit amet lorem ipsum dolor sit amet"}},
-      {"a long word", repeated("Supercalifragilistic", 6) + " and more",
+      {"a long word",
+       repeated("Supercalifragilistic", 6) + " and more",
        {head + repeated("Supercalifragilistic", 3).substr(0, 45),
         indent + repeated("Supercalifragilistic", 6).substr(45, 46)}},
   };
@@ -128,7 +142,9 @@ TEST(DescriptionLine, Rules) {
       {"\r\n\r\n\t  \r\n", ""},
       // The end of the text.
       {"cut here\x1aJunk after the end", "cut here"},
-      {"\x1a" "everything after", ""},
+      {"\x1a"
+       "everything after",
+       ""},
       {"before \x1a", "before"},
       {"Text\x1a" + sauceRecord("Not cut twice", 0), "Text"},
       {"Text" + sauceRecord("Title", 0), "Text"},
@@ -139,18 +155,24 @@ TEST(DescriptionLine, Rules) {
        "Text COMNX"},
       {"SAUCE0 is no record" + std::string(120, ' '), "SAUCE0 is no record"},
       // Control bytes.
-      {"bell\x07 and\x01" "escape\x1b[0m", "bell andescape"},
+      {"bell\x07 and\x01"
+       "escape\x1b[0m",
+       "bell andescape"},
       {"a \x01 b", "a b"},
       {"nul\0inside"s, "nulinside"},
-      {"del\x7f" "ete", "delete"},
+      {"del\x7f"
+       "ete",
+       "delete"},
       // Escape sequences, removed whole from left to right.
       {"\x1b[1;33mYellow\x1b[0m text", "Yellow text"},
       {"\x1b[?25hcursor \x1b[2 qshape", "cursor shape"},
       {"\x1b(Bcharset \x1b)0too \x1b#8align", "charset too align"},
       {"lone\x1b\x1b\r\nend", "lone end"},
-      {"\x1b" "Enext line", "next line"},
+      {"\x1b"
+       "Enext line",
+       "next line"},
       {"cut \x1b[12;", "cut 12;"},
-      {"\x1b[12\x01m", "12m"},  // ESC [ without a final byte: ESC and "[" go
+      {"\x1b[12\x01m", "12m"},   // ESC [ without a final byte: ESC and "[" go
       {"\x1b(\x80x", "(\x80x"},  // no final byte: a lone ESC
       {"\x1b\x1b[0mnested", "nested"},
       // Art and rulers.
@@ -163,7 +185,9 @@ TEST(DescriptionLine, Rules) {
       // Only valid UTF-8 that holds more than ASCII is converted.
       {"caf\xc3\xa9", "caf\x82"},
       {"\xe2\x96\x88\xe2\x96\x91 blocks \xe2\x94\x82", "blocks"},
-      {"\xc2\xa0nbsp \xc3\x9f", "\xff" "nbsp \xe1"},
+      {"\xc2\xa0nbsp \xc3\x9f",
+       "\xff"
+       "nbsp \xe1"},
       {"graphic \xe2\x8c\x82\xe2\x99\xa5 forms", "graphic forms"},
       {"cut inside \xe2\x82", "cut inside"},
       {"cp437 \x82t\x82", "cp437 \x82t\x82"},
@@ -185,15 +209,17 @@ TEST(DescriptionLine, CutToListing) {
     std::string kept;
   } cases[] = {
       {letters.substr(0, 45), letters.substr(0, 45)},
-      {letters.substr(0, 91), letters.substr(0, 91)},             // R of 46
-      {letters.substr(0, 92), letters.substr(0, 91)},             // R of 47, no blank
+      {letters.substr(0, 91), letters.substr(0, 91)},  // R of 46
+      {letters.substr(0, 92), letters.substr(0, 91)},  // R of 47, no blank
       {letters.substr(0, 45) + " " + letters, letters.substr(0, 45) + " " + letters.substr(0, 45)},
       {"word " + letters.substr(0, 46), "word " + letters.substr(0, 46)},
       {"word " + letters.substr(0, 47), "word " + letters.substr(0, 46)},
       {"word " + letters.substr(0, 40) + " " + letters.substr(0, 30),
        "word " + letters.substr(0, 40)},
-      {repeated("x", 38) + " " + repeated("y", 46) + " z", repeated("x", 38) + " " + repeated("y", 46)},
-      {repeated("x", 38) + " " + repeated("y", 47) + " z", repeated("x", 38) + " " + repeated("y", 46)},
+      {repeated("x", 38) + " " + repeated("y", 46) + " z",
+       repeated("x", 38) + " " + repeated("y", 46)},
+      {repeated("x", 38) + " " + repeated("y", 47) + " z",
+       repeated("x", 38) + " " + repeated("y", 46)},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.text);

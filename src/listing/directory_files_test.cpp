@@ -42,9 +42,9 @@ TEST(DirectoryFiles, PlainNames) {
 TEST(DirectoryFiles, NamedAndLeftOver) {
   MemoryDisk memory;
   setDisk(memory);
-  for (const char* name : {"files.bbs", "FILES.BAK", "Descript.Ion", "DEMO.ZIP", "demo.zip",
-                           "Other.Arc", "b.txt", "\xe9t\xe9.zip", "sub\\inner.zip", ".hidden",
-                           ".lumov-x1Y2z3", "Z.ZIP", "a.zip"}) {
+  for (const char* name :
+       {"files.bbs", "FILES.BAK", "Descript.Ion", "DEMO.ZIP", "demo.zip", "Other.Arc", "b.txt",
+        "\xe9t\xe9.zip", "sub\\inner.zip", ".hidden", ".lumov-x1Y2z3", "Z.ZIP", "a.zip"}) {
     memory.files[std::string("C:\\DL\\") + name] = "x";
   }
   DirectoryFiles files = readDirectoryFiles("C:\\DL");

@@ -71,8 +71,8 @@ TEST_F(UploadDescription, LeavesTheEntry) {
                                                                         "after the end"}});
   memory.files["C:\\DL\\NODIZ.ZIP"] = makeArchive(ArchiveFormat::zip, {{"README", "text"}});
   memory.files["C:\\DL\\BROKEN.ZIP"] = "PK\x03\x04 broken";
-  memory.files["C:\\DL\\ART.ZIP"] =
-      makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "\xc9\xcd\xcd\xbb\r\n\x1b[1;33m\xba\xba\r\n---"}});
+  memory.files["C:\\DL\\ART.ZIP"] = makeArchive(
+      ArchiveFormat::zip, {{"FILE_ID.DIZ", "\xc9\xcd\xcd\xbb\r\n\x1b[1;33m\xba\xba\r\n---"}});
   memory.files["C:\\DL\\EMPTY.ZIP"] = "";
   memory.files["C:\\DL\\NOTARC.ZIP"] = "Just a text file.\r\n";
   memory.files["C:\\DL\\SUB\\INNER.ZIP"] = makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "x"}});
