@@ -336,6 +336,7 @@ TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
       {"tar-diz.tar", ArchiveSearch::found},
       {"tbz-bomb.tar.bz2", ArchiveSearch::found},
       {"tbz-sdi.tar.bz2", ArchiveSearch::found},
+      {"text-typical-diz.txt", ArchiveSearch::unreadable},
       {"tgz-diz.tgz", ArchiveSearch::found},
       {"zip-diz.zip", ArchiveSearch::found},
       {"zip-encrypted.zip", ArchiveSearch::unreadable},
@@ -343,6 +344,7 @@ TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
       {"zip-stored.zip", ArchiveSearch::found},
       {"zip-subdirectory.zip", ArchiveSearch::none},
       {"zip-truncated.zip", ArchiveSearch::unreadable},
+      {"zip-typical-diz.zip", ArchiveSearch::found},
   };
   int seen = 0;
   for (const char* folder :
