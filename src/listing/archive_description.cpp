@@ -270,8 +270,9 @@ bool readThrough(struct archive* reader, ArchiveFile& file) {
 std::string unreadableReason(struct archive* reader, const ArchiveFile& file,
                              struct archive_entry* entry) {
   if (file.stopped && file.stopReason != beyondTheLimits) return file.stopReason;
-  if (const char* format = formatNotRead(file.head))
+  if (const char* format = formatNotRead(file.head)) {
     return std::string("format not read: ") + format;
+  }
   if (file.stopped) return file.stopReason;
   if (entry != nullptr && archive_entry_is_encrypted(entry)) return "encrypted";
   // Asked only once a format read the archive: libarchive (3.6) may call

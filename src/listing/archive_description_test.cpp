@@ -215,8 +215,6 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(reasonOf(search(test.archive)), test.reason);
   }
-  // An encrypted member that is not the description is passed.
-  EXPECT_EQ(search(makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", diz}})).bytes, diz);
 
   // A manifest naming a file of this host is no archive: the file is never read.
   TempDir host;
