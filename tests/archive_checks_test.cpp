@@ -128,8 +128,8 @@ TEST(ArchiveChecks, DescriptionsAndFilesAgainstTheDisk) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(area.read(areaFile("PD/dir1")),
             " --- Uploads ---\r\n"
-            "DIZ.ZIP         12288  01-14-90  Super Widget v2.0 The best widget  for\r\n"
-            "                                 all your widget needs  really.\r\n"
+            "DIZ.ZIP         12288  01-14-90  Super Widget v2.0 The best widget for\r\n"
+            "                                 all your widget needs really.\r\n"
             "SDI.LZH          3072  02-03-91 *Serial tools\r\n"
             "PLAIN.7Z         5120  03-04-92  " +
                 noDescription +
@@ -150,15 +150,15 @@ TEST(ArchiveChecks, DescriptionsAndFilesAgainstTheDisk) {
                 noDescription + "\r\n");
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")),
             "NO Description Found For:  C:\\FILES\\ARC\\plain.7z\r\n"
-            "NO Readable FILE_ID.DIZ In:  C:\\FILES\\ARC\\broken.zip\r\n"
+            "NO Readable FILE_ID.DIZ In:  C:\\FILES\\ARC\\broken.zip (damaged)\r\n"
             "NO Description Found For:  C:\\FILES\\ARC\\broken.zip\r\n"
             "NO Description Found For:  C:\\FILES\\ARC\\gone.zip\r\n"
             "NO File Found For:  C:\\FILES\\ARC\\gone.zip\r\n"
             "NO File Found For:  C:\\FILES\\ARC\\lost.arc\r\n"
             "NO Description Found For:  C:\\FILES\\ARC\\..\\out.zip\r\n"
             "NO File Found For:  C:\\FILES\\ARC\\..\\out.zip\r\n"
-            "NOT Listed In files.bbs:  C:\\FILES\\ARC\\extra.arj\r\n"
-            "NOT Listed In files.bbs:  C:\\FILES\\ARC\\zeta.txt\r\n"
+            "NOT Listed In files.bbs:  C:\\FILES\\ARC\\EXTRA.ARJ\r\n"
+            "NOT Listed In files.bbs:  C:\\FILES\\ARC\\ZETA.TXT\r\n"
             "NOT Listed In files.bbs:  C:\\FILES\\ARC\\notes.txt\r\n");
   EXPECT_EQ(run.output, screenWithoutKeys);
   // Nothing is left beside the uploads or the listing.

@@ -11,13 +11,16 @@ namespace lumov {
 enum class ArchiveSearch {
   found,       // the first description member among the first members
   none,        // no description member there
-  unreadable,  // damaged, encrypted, of no format read here, a disk failure,
-               // or past a limit
+  unreadable,  // see unreadableReason
 };
 
 struct ArchiveDescription {
   ArchiveSearch outcome = ArchiveSearch::none;
   std::string bytes;  // found: the member's first bytes, as stored
+  // unreadable: why, as the log gives it: "damaged", "encrypted", "format not
+  // read: ARJ" (or ARC, ZOO), "beyond the limits", "not an archive", "empty
+  // file", or "not readable: error N" with the run-time error of the disk.
+  std::string unreadableReason;
 };
 
 // How much one archive may cost. Headers and bytes bound what the formats
@@ -32,7 +35,8 @@ struct ArchiveLimits {
 };
 
 // The description member of the archive file of that name. Never raises for
-// the archive's sake: a failure to open or read it is "unreadable".
+// the archive's sake: a failure to open or read it is "unreadable". Safe to
+// call from several threads at once where the disk is.
 ArchiveDescription readArchiveDescription(const std::string& name,
                                           const ArchiveLimits& limits = {});
 

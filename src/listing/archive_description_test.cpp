@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,8 @@
 namespace lumov {
 
 namespace {
+
+using namespace std::string_literals;
 
 const std::string uploadName = "A:\\UPLOAD";
 const std::string diz = "Widget 2.0\r\nThe best widget, ever.\r\n";
@@ -154,7 +157,6 @@ TEST_F(ArchiveDescriptionTest, FormatsAndMembers) {
       {"a directory of that name", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ/", ""}}),
        ArchiveSearch::none, ""},
       {"LHA without one", makeLhaArchive({{"README.TXT", diz}}), ArchiveSearch::none, ""},
-      {"an empty file", "", ArchiveSearch::none, ""},
       {"an empty zip", makeArchive(ArchiveFormat::zip, {}), ArchiveSearch::none, ""},
   };
   for (const auto& test : cases) {
@@ -165,6 +167,13 @@ TEST_F(ArchiveDescriptionTest, FormatsAndMembers) {
   }
 }
 
+// Why: the reason is logged with the file's name.
+std::string reasonOf(const ArchiveDescription& description) {
+  EXPECT_EQ(outcomeName(description.outcome), "unreadable");
+  EXPECT_EQ(description.bytes, "");
+  return description.unreadableReason;
+}
+
 TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
   const std::string zip = makeArchive(ArchiveFormat::storedZip, {{"FILE_ID.DIZ", diz}});
   // The deflated data starts after the local header, its name and its extra field.
@@ -172,23 +181,39 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
   const std::size_t data = 30 + 11 + static_cast<unsigned char>(flipped[28]) +
                            256 * static_cast<unsigned char>(flipped[29]);
   for (std::size_t i = data + 4; i < data + 24; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  const std::string arj =
+      std::string("\x60\xea\x29\x00\x1e\x07\x01\x00\x10\x00\x02", 11) + std::string(40, '\0');
+  const std::string arc = std::string("\x1a\x08WIDGET.EXE\0\0\0", 15) + std::string(40, 'x');
+  const std::string zoo = "ZOO 2.10 Archive.\x1a\0\0\xdc\xa7\xc4\xfd"s + std::string(40, '\0');
   const struct {
     const char* name;
     std::string archive;
+    std::string reason;
   } cases[] = {
-      {"text, no archive", "Just a text file.\r\n"},
-      {"ARJ",
-       std::string("\x60\xea\x29\x00\x1e\x07\x01\x00\x10\x00\x02", 11) + std::string(40, '\0')},
-      {"truncated in the member", zip.substr(0, 50)},
-      {"truncated in the header", zip.substr(0, 20)},
-      {"deflated data damaged", flipped},
-      {"encrypted", makeArchive(ArchiveFormat::encryptedZip, {{"FILE_ID.DIZ", diz}})},
-      {"two compression layers", makeArchive(ArchiveFormat::tarGzipBzip2, {{"FILE_ID.DIZ", diz}})},
-      {"LHA truncated", makeLhaArchive({{"FILE_ID.DIZ", diz}}).substr(0, 40)},
+      {"text, no archive", "Just a text file.\r\n", "not an archive"},
+      {"an empty file", "", "empty file"},
+      {"one byte 0", std::string(1, '\0'), "not an archive"},
+      {"ARJ", arj, "format not read: ARJ"},
+      {"ARC", arc, "format not read: ARC"},
+      {"PAK", "\x1a\x0bREADME.TXT\0"s + std::string(30, 'x'), "format not read: ARC"},
+      {"ZOO", zoo, "format not read: ZOO"},
+      {"ARJ mark, no header", "\x60\xea", "not an archive"},
+      {"ARJ mark, header too large", "\x60\xea\x29\x0b" + std::string(40, 'x'), "not an archive"},
+      {"ARC mark, no name", "\x1a\x02\0"s + std::string(40, 'x'), "not an archive"},
+      {"ARC mark, name too long", "\x1a\x02" + std::string(13, 'N') + '\0', "not an archive"},
+      {"truncated in the member", zip.substr(0, 50), "damaged"},
+      {"truncated in the header", zip.substr(0, 20), "damaged"},
+      {"deflated data damaged", flipped, "damaged"},
+      {"encrypted", makeArchive(ArchiveFormat::encryptedZip, {{"FILE_ID.DIZ", diz}}), "encrypted"},
+      {"two compression layers", makeArchive(ArchiveFormat::tarGzipBzip2, {{"FILE_ID.DIZ", diz}}),
+       "beyond the limits"},
+      {"LHA truncated", makeLhaArchive({{"FILE_ID.DIZ", diz}}).substr(0, 40), "damaged"},
+      {"tar.gz truncated",
+       makeArchive(ArchiveFormat::tarGzip, {{"FILE_ID.DIZ", diz}}).substr(0, 30), "damaged"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    EXPECT_EQ(outcomeName(search(test.archive).outcome), "unreadable");
+    EXPECT_EQ(reasonOf(search(test.archive)), test.reason);
   }
 
   // A manifest naming a file of this host is no archive: the file is never read.
@@ -196,15 +221,37 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
   host.write("secret", "host text");
   ArchiveDescription manifest =
       search("#mtree\n./FILE_ID.DIZ type=file size=9 contents=" + host.at("secret") + "\n");
-  EXPECT_EQ(outcomeName(manifest.outcome), "unreadable");
-  EXPECT_EQ(manifest.bytes, "");
+  EXPECT_EQ(reasonOf(manifest), "not an archive");
 
   // A file that is not there, or that the disk fails to read.
   memory.files.erase(uploadName);
-  EXPECT_EQ(outcomeName(readArchiveDescription(uploadName).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(readArchiveDescription(uploadName)), "not readable: error 53");
   memory.failAfter = 10;
-  EXPECT_EQ(outcomeName(search(zip).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(search(zip)), "not readable: error 57");
+  EXPECT_EQ(reasonOf(search(arj)), "not readable: error 57");
   EXPECT_EQ(memory.openCount(), 0);
+}
+
+// Compressions that libarchive would hand to another program (lrzip, grzip,
+// and lzop where it was built without its library) are not enabled: such a
+// program, if there is one, never runs, and the file is no archive read here.
+TEST_F(ArchiveDescriptionTest, NoOtherProgramRuns) {
+  TempDir programs;
+  for (const char* name : {"lrzip", "grzip", "lzop"}) {
+    programs.write(name, "#!/bin/sh\ntouch \"" + programs.at("ran") + "\"\ncat >/dev/null\n");
+    std::filesystem::permissions(programs.at(name), std::filesystem::perms::owner_all);
+  }
+  const char* oldPath = std::getenv("PATH");
+  const std::string keptPath = oldPath ? oldPath : "";
+  setenv("PATH", programs.path().c_str(), 1);
+  const std::string lrzip = "LRZI\x00\x06"s + std::string(40, '\x01');
+  const std::string grzip = "GRZipII\x00\x02\x04:)"s + std::string(40, '\x01');
+  const std::string lrzipReason = reasonOf(search(lrzip));
+  const std::string grzipReason = reasonOf(search(grzip));
+  setenv("PATH", keptPath.c_str(), 1);
+  EXPECT_EQ(lrzipReason, "not an archive");
+  EXPECT_EQ(grzipReason, "not an archive");
+  EXPECT_FALSE(programs.exists("ran"));
 }
 
 // Members passed are skipped by seeking where the format allows: a large
@@ -243,18 +290,18 @@ TEST_F(ArchiveDescriptionTest, Limits) {
 
   ArchiveLimits fewBytes;
   fewBytes.archiveBytes = 256 * 1024;
-  EXPECT_EQ(outcomeName(search(packed, fewBytes).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(search(packed, fewBytes)), "beyond the limits");
   EXPECT_LE(memory.bytesRead, fewBytes.archiveBytes);
 
   ArchiveLimits littleUnpacking;
   littleUnpacking.unpackedBytes = 1024 * 1024;
-  EXPECT_EQ(outcomeName(search(bomb, littleUnpacking).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(search(bomb, littleUnpacking)), "beyond the limits");
   EXPECT_LT(memory.bytesRead, 64 * 1024);
-  EXPECT_EQ(outcomeName(search(solid, littleUnpacking).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(search(solid, littleUnpacking)), "beyond the limits");
 
   ArchiveLimits noTime;
   noTime.time = std::chrono::milliseconds(0);
-  EXPECT_EQ(outcomeName(search(packed, noTime).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(search(packed, noTime)), "beyond the limits");
 
   ArchiveLimits fewMembers;
   fewMembers.members = 1;
@@ -271,7 +318,7 @@ TEST_F(ArchiveDescriptionTest, BombCostsNoMoreThanTheLimits) {
   const std::string bomb = makeTarBzip2Bomb(4096, {"FILE_ID.DIZ", diz});
   ASSERT_LT(bomb.size(), 64u * 1024);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(outcomeName(search(bomb).outcome), "unreadable");
+  EXPECT_EQ(reasonOf(search(bomb)), "beyond the limits");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   // The same, small enough for the limits: the description is reached.
@@ -287,6 +334,7 @@ TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
       {"tar-diz.tar", ArchiveSearch::found},
       {"tbz-bomb.tar.bz2", ArchiveSearch::found},
       {"tbz-sdi.tar.bz2", ArchiveSearch::found},
+      {"text-typical-diz.txt", ArchiveSearch::unreadable},
       {"tgz-diz.tgz", ArchiveSearch::found},
       {"zip-diz.zip", ArchiveSearch::found},
       {"zip-encrypted.zip", ArchiveSearch::unreadable},
@@ -294,6 +342,7 @@ TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
       {"zip-stored.zip", ArchiveSearch::found},
       {"zip-subdirectory.zip", ArchiveSearch::none},
       {"zip-truncated.zip", ArchiveSearch::unreadable},
+      {"zip-typical-diz.zip", ArchiveSearch::found},
   };
   int seen = 0;
   for (const char* folder :

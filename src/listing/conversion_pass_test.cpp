@@ -602,7 +602,7 @@ TEST_F(ConversionPassChecks, ArchiveThatCannotBeReadIsNoFailure) {
   memory.failing = "C:\\DL\\WIDGET.ZIP";
   EXPECT_EQ(failureOfPass(), 0);
   EXPECT_EQ(log(),
-            "NO Readable FILE_ID.DIZ In:  C:\\DL\\widget.zip\r\n"
+            "NO Readable FILE_ID.DIZ In:  C:\\DL\\widget.zip (not readable: error 57)\r\n"
             "NO Description Found For:  C:\\DL\\widget.zip\r\n");
   EXPECT_EQ(memory.files["C:\\PD\\dir1"].substr(0, 35 + noDescription.size()),
             "WIDGET.ZIP       1024  01-14-90  " + noDescription + "\r\n");
@@ -623,10 +623,10 @@ TEST_F(ConversionPassChecks, LinesOfEveryDirectoryInOrder) {
   EXPECT_EQ(failureOfPass(), 0);
   EXPECT_EQ(log(),
             "NO File Found For:  C:\\DL\\gone.zip\r\n"
-            "NOT Listed In files.bbs:  C:\\DL\\extra.zip\r\n"
+            "NOT Listed In files.bbs:  C:\\DL\\EXTRA.ZIP\r\n"
             "NO Description Found For:  C:\\DL2\\lost.zip\r\n"
             "NO File Found For:  C:\\DL2\\lost.zip\r\n"
-            "NOT Listed In files.bbs:  C:\\DL2\\also.zip\r\n");
+            "NOT Listed In files.bbs:  C:\\DL2\\ALSO.ZIP\r\n");
   EXPECT_EQ(memory.calls,
             (std::vector<std::string>{"fileNames C:\\DL", "kindOf C:\\DL\\WIDGET.ZIP",
                                       "fileNames C:\\DL2", "kindOf C:\\DL2\\LOST.ZIP"}));

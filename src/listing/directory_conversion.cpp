@@ -31,10 +31,11 @@ void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& 
   ListingEntry& entry = c.entry;
   parseEntry(line, c.noDescriptionText, entry);
   part.sizes.push_back(entry.sizeKBytes);
-  if (c.describeFromUploads && entry.reportMissing &&
-      describeFromUpload(c.directory, entry) == ArchiveSearch::unreadable && c.logging) {
-    addReport(part, "NO Readable FILE_ID.DIZ In:  " + c.directory + "\\" +
-                        lowerCase(trimTrailing(entry.fileName)));
+  if (c.describeFromUploads && entry.reportMissing) {
+    const UploadSearch upload = describeFromUpload(c.directory, entry);
+    if (upload.outcome == ArchiveSearch::unreadable && c.logging) {
+      addReport(part, unreadableUploadLine(c.directory, entry.fileName, upload.unreadableReason));
+    }
   }
   if (entry.reportMissing && c.logging) {
     appendReportedName(entry.fileName, part.texts);
@@ -43,7 +44,7 @@ void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& 
   if (c.checkFiles) {
     const std::string name = trimTrailing(entry.fileName);
     if (!markNamed(c.filesOnDisk, name)) {
-      addReport(part, "NO File Found For:  " + c.directory + "\\" + lowerCase(name));
+      addReport(part, fileNotFoundLine(c.directory, name));
     }
   }
   writeListingEntry(c.listing, entry);
@@ -55,7 +56,7 @@ void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& 
 void endConversion(DirectoryConversion& c, ConvertedPart& part) {
   if (c.checkFiles) {
     for (const std::string& name : unnamedFiles(c.filesOnDisk)) {
-      addReport(part, "NOT Listed In files.bbs:  " + c.directory + "\\" + lowerCase(name));
+      addReport(part, notListedLine(c.directory, name));
     }
   }
   makeDurable(c.listing);

@@ -22,6 +22,9 @@ bool namesFileInDirectory(const std::string& name) {
 DirectoryFiles readDirectoryFiles(const std::string& directory) {
   DirectoryFiles files;
   files.names = disk().fileNames(directory);
+  if (!std::is_sorted(files.names.begin(), files.names.end())) {
+    std::sort(files.names.begin(), files.names.end());
+  }
   files.named.assign(files.names.size(), false);
   files.index.reserve(files.names.size());
   for (std::size_t i = 0; i < files.names.size(); ++i) {
@@ -48,9 +51,7 @@ bool markNamed(DirectoryFiles& files, const std::string& name) {
 std::vector<std::string> unnamedFiles(const DirectoryFiles& files) {
   std::vector<std::string> unnamed;
   for (std::size_t i = 0; i < files.names.size(); ++i) {
-    if (files.named[i]) continue;
-    // Listings being written aside by this run.
-    if (files.names[i].rfind(".lumov-", 0) == 0) continue;
+    if (files.named[i] || files.names[i][0] == '.') continue;
     const std::string folded = lowerCase(files.names[i]);
     if (std::find(std::begin(listFiles), std::end(listFiles), folded) != std::end(listFiles)) {
       continue;
@@ -58,6 +59,14 @@ std::vector<std::string> unnamedFiles(const DirectoryFiles& files) {
     unnamed.push_back(files.names[i]);
   }
   return unnamed;
+}
+
+std::string fileNotFoundLine(const std::string& directory, const std::string& fileName) {
+  return "NO File Found For:  " + directory + "\\" + lowerCase(trimTrailing(fileName));
+}
+
+std::string notListedLine(const std::string& directory, const std::string& name) {
+  return "NOT Listed In files.bbs:  " + directory + "\\" + name;
 }
 
 }  // namespace lumov

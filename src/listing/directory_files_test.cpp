@@ -42,13 +42,15 @@ TEST(DirectoryFiles, PlainNames) {
 TEST(DirectoryFiles, NamedAndLeftOver) {
   MemoryDisk memory;
   setDisk(memory);
-  for (const char* name : {"files.bbs", "FILES.BAK", "Descript.Ion", "DEMO.ZIP", "demo.zip",
-                           "Other.Arc", "b.txt", "\xe9t\xe9.zip", "sub\\inner.zip"}) {
+  for (const char* name :
+       {"files.bbs", "FILES.BAK", "Descript.Ion", "DEMO.ZIP", "demo.zip", "Other.Arc", "b.txt",
+        "\xe9t\xe9.zip", "sub\\inner.zip", ".hidden", ".lumov-x1Y2z3", "Z.ZIP", "a.zip"}) {
     memory.files[std::string("C:\\DL\\") + name] = "x";
   }
   DirectoryFiles files = readDirectoryFiles("C:\\DL");
   EXPECT_EQ(files.names,
-            (std::vector<std::string>{"DEMO.ZIP", "Descript.Ion", "FILES.BAK", "Other.Arc", "b.txt",
+            (std::vector<std::string>{".hidden", ".lumov-x1Y2z3", "DEMO.ZIP", "Descript.Ion",
+                                      "FILES.BAK", "Other.Arc", "Z.ZIP", "a.zip", "b.txt",
                                       "demo.zip", "files.bbs", "\xe9t\xe9.zip"}));
 
   EXPECT_TRUE(markNamed(files, "Demo.Zip"));  // both spellings
@@ -59,7 +61,10 @@ TEST(DirectoryFiles, NamedAndLeftOver) {
   EXPECT_FALSE(markNamed(files, "SUB"));            // a directory is no file
   EXPECT_FALSE(markNamed(files, "sub\\inner.zip"));
   EXPECT_FALSE(markNamed(files, "DEMO.ZIP "));
-  EXPECT_EQ(unnamedFiles(files), (std::vector<std::string>{"b.txt", "\xe9t\xe9.zip"}));
+  // As spelled on disk, in byte order of those spellings; no host hidden file.
+  EXPECT_EQ(unnamedFiles(files),
+            (std::vector<std::string>{"Z.ZIP", "a.zip", "b.txt", "\xe9t\xe9.zip"}));
+  EXPECT_TRUE(markNamed(files, ".HIDDEN"));  // but an entry that names one finds it
 
   // A list file an entry names is named like any other.
   EXPECT_TRUE(markNamed(files, "FILES.BBS"));
@@ -71,6 +76,27 @@ TEST(DirectoryFiles, NamedAndLeftOver) {
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, 76);
   }
+}
+
+// A disk that lists a directory in no particular order.
+struct UnsortedDisk : MemoryDisk {
+  std::vector<std::string> fileNames(const std::string&) override {
+    return {"b.zip", "A.ZIP", "C.ZIP", ".x"};
+  }
+};
+
+TEST(DirectoryFiles, LeftOverInByteOrder) {
+  UnsortedDisk memory;
+  setDisk(memory);
+  DirectoryFiles files = readDirectoryFiles("C:\\DL");
+  EXPECT_EQ(unnamedFiles(files), (std::vector<std::string>{"A.ZIP", "C.ZIP", "b.zip"}));
+}
+
+TEST(DirectoryFiles, LogLines) {
+  EXPECT_EQ(fileNotFoundLine("C:\\FILES\\UTIL", "GONE.ZIP     "),
+            "NO File Found For:  C:\\FILES\\UTIL\\gone.zip");
+  EXPECT_EQ(notListedLine("C:\\FILES\\UTIL", "Extra.Zip"),
+            "NOT Listed In files.bbs:  C:\\FILES\\UTIL\\Extra.Zip");
 }
 
 }  // namespace

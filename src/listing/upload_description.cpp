@@ -1,7 +1,5 @@
 #include "listing/upload_description.h"
 
-#include <algorithm>
-
 #include "foundation/disk.h"
 #include "foundation/text.h"
 #include "listing/description_text.h"
@@ -9,21 +7,28 @@
 
 namespace lumov {
 
-ArchiveSearch describeFromUpload(const std::string& directory, ListingEntry& entry) {
+UploadSearch describeFromUpload(const std::string& directory, ListingEntry& entry) {
   const std::string name = trimTrailing(entry.fileName);
-  if (!namesFileInDirectory(name)) return ArchiveSearch::none;
+  if (!namesFileInDirectory(name)) return {};
   const std::string path = directory + "\\" + name;
-  if (disk().kindOf(path) != FileKind::file) return ArchiveSearch::none;
+  if (disk().kindOf(path) != FileKind::file) return {};
 
-  const ArchiveDescription found = readArchiveDescription(path);
-  if (found.outcome != ArchiveSearch::found) return found.outcome;
+  ArchiveDescription found = readArchiveDescription(path);
+  if (found.outcome != ArchiveSearch::found) {
+    return {found.outcome, std::move(found.unreadableReason)};
+  }
   std::string text = descriptionLine(found.bytes);
-  if (text.empty()) return ArchiveSearch::none;
-  std::replace(text.begin(), text.end(), ',', ' ');  // as in every kept description
+  if (text.empty()) return {};
   entry.description = std::move(text);
   entry.descriptionReplaced = false;
   entry.reportMissing = false;
-  return ArchiveSearch::found;
+  return {ArchiveSearch::found, {}};
+}
+
+std::string unreadableUploadLine(const std::string& directory, const std::string& fileName,
+                                 const std::string& reason) {
+  return "NO Readable FILE_ID.DIZ In:  " + directory + "\\" + lowerCase(trimTrailing(fileName)) +
+         " (" + reason + ")";
 }
 
 }  // namespace lumov

@@ -49,13 +49,14 @@ OpenedFile MemoryDisk::open(const std::string& name, DiskAccess access) {
   auto found = files.find(name);
   if (found == files.end()) {
     requireDirectoryOf(name);
-    if (access == DiskAccess::read) fail(53);
+    if (access == DiskAccess::read || access == DiskAccess::readRegular) fail(53);
     files[name];
   } else if (access == DiskAccess::write) {
     found->second.clear();
   }
   const int number = nextDescriptor_++;
-  open_[number] = OpenState{name, 0, access != DiskAccess::read};
+  open_[number] =
+      OpenState{name, 0, access != DiskAccess::read && access != DiskAccess::readRegular};
   return OpenedFile{Descriptor(*this, number), name};
 }
 
