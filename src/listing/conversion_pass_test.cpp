@@ -797,6 +797,29 @@ TEST_P(ConversionPass, QuickRunOfOneDirectoryTwice) {
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1", "dir2"}));
 }
 
+// A listing that cannot be put in place fails its own directory, at once:
+// the screen shows that directory, the log holds no line of a later one, and
+// every listing after it is as it was, nothing left beside them.
+TEST_P(ConversionPass, AFailureToPutAListingInPlaceIsReportedInItsDirectory) {
+  const long count = 40;
+  for (long n = 1; n <= count; ++n) {
+    dir.write("PD/dir" + std::to_string(n), "old\r\n");
+    addDirectory(n, "D" + std::to_string(n), "R" + std::to_string(n) + ".ZIP         1 01-14-90 \r\n");
+  }
+  normalRun(count);
+  RunTimeError failure(0, "");
+  {
+    InjectedFaults renames(HostOperation::rename, 1, EIO, true);
+    failure = passFailure();
+  }
+  EXPECT_EQ(failure.number, 57);
+  EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir1");
+  EXPECT_EQ(shownAt(20, 30, 21), "C:\\FILES\\D1\\files.bbs");
+  EXPECT_EQ(dir.read("GT/Lumov.Err"), "NO Description Found For:  C:\\FILES\\D1\\r1.zip\r\n");
+  for (long n = 1; n <= count; ++n) EXPECT_EQ(dir.read("PD/dir" + std::to_string(n)), "old\r\n");
+  EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
+}
+
 // A host that never looks at the screen while it changes.
 struct LookingAwayHost : TestHost {
   bool looksAtChanges() override { return false; }
