@@ -4,6 +4,7 @@
 #include "foundation/console.h"
 #include "listing/work_ahead.h"
 #include "foundation/disk.h"
+#include "foundation/program_thread.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
 #include "run/conventions.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   // Before the host exists: --help and --version touch no screen, file or terminal.
   if (std::optional<std::string> answer = conventionalAnswer(argc, argv))
     return printConventionalAnswer(*answer);
+  noteProgramThread();
   PosixHost posixHost(argc, argv);
   PosixDisk posixDisk;
   setHost(posixHost);

@@ -13,6 +13,8 @@
 
 #include "foundation/console.h"
 #include "foundation/disk.h"
+#include "foundation/program_thread.h"
+#include "listing/work_ahead.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
 #include "platform/system_calls.h"
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumov_with_faults: cannot read LUMOV_FAULT \"%s\"\n", description);
     return 125;
   }
+  noteProgramThread();
   PosixHost posixHost(argc, argv);
   PosixDisk posixDisk;
   setHost(posixHost);
@@ -94,5 +97,9 @@ int main(int argc, char** argv) {
   installHostFaults(nullptr);
   posixHost.finish(screen(), outcome.failureLine);
   if (const char* counts = std::getenv("LUMOV_FAULT_COUNTS")) writeCounts(counts, faults);
+  if (!workersIdle()) {
+    std::fflush(nullptr);
+    std::_Exit(outcome.exitStatus);
+  }
   return outcome.exitStatus;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/console.h"
 #include "foundation/disk.h"
+#include "foundation/program_thread.h"
 #include "platform/posix_disk.h"
 #include "platform/system_calls.h"
 
@@ -50,6 +51,7 @@ bool TestHost::startThread(void (*work)()) {
 }
 
 TestHost& useTestHost() {
+  noteProgramThread();
   static TestHost testHost;
   static PosixDisk posixDisk;
   testHost = TestHost();
