@@ -66,7 +66,7 @@ struct Replacement {
   long owner = -1;
   long group = -1;
   std::string directory;  // the host path of the target's directory
-  std::string entry;      // the target's directory entry, as entryOf gives it
+  std::string place;      // where the target is, as placeOf gives it
 };
 
 class Disk {
@@ -100,10 +100,10 @@ class Disk {
   // Removes the file written aside while another thread may still write it
   // through its descriptor, which stays open; never raises.
   virtual void removeWrittenAside(Replacement& replacement) noexcept = 0;
-  // The directory entry a name leads to, the same for two names of one entry
-  // whatever their letter case; "" when that cannot be told for certain (a
+  // The place a name leads to (its directory and its name there), the same
+  // for two names of one file whatever their letter case; "" when that cannot be told for certain (a
   // link, a failure to look). Never raises.
-  virtual std::string entryOf(const std::string& name) noexcept = 0;
+  virtual std::string placeOf(const std::string& name) noexcept = 0;
 
   virtual FileKind kindOf(const std::string& name) = 0;
   // Whether opening the name for reading may wait (it is there and no regular

@@ -634,12 +634,12 @@ void syncPlacedListings() {
   }
 }
 
-std::string directoryEntryOf(const std::string& name) {
-  return disk().entryOf(name);
+std::string placeOf(const std::string& name) {
+  return disk().placeOf(name);
 }
 
-std::string replacementEntry(const TextFile& file) {
-  return file.isOpen() ? file.state()->replacement.entry : std::string();
+std::string replacementPlace(const TextFile& file) {
+  return file.isOpen() ? file.state()->replacement.place : std::string();
 }
 
 void closeAll() {

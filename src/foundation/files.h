@@ -89,11 +89,11 @@ void makeDurable(TextFile& file);
 void putInPlace(TextFile& file);
 void syncPlacedListings();
 
-// The directory entry a name leads to, the same for two names of one entry
-// whatever their letter case; "" when that cannot be told for certain.
-std::string directoryEntryOf(const std::string& name);
-// The entry of a replacement's target.
-std::string replacementEntry(const TextFile& file);
+// The place a name leads to (its directory and its name there), the same for
+// two names of one file whatever their letter case; "" when that cannot be told for certain.
+std::string placeOf(const std::string& name);
+// The place of a replacement's target.
+std::string replacementPlace(const TextFile& file);
 
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).

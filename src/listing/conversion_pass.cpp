@@ -30,8 +30,8 @@ namespace {
 // A directory converted ahead of its turn.
 struct DirectoryAhead {
   long number = 0;
-  std::string inputEntry;  // the directory entries of its files.bbs and listing
-  std::string listingEntry;
+  std::string inputPlace;  // where its files.bbs and its listing are
+  std::string listingPlace;
   std::shared_ptr<WorkAhead> work;
 };
 
@@ -70,8 +70,8 @@ struct Pass {
   bool workingAhead = false;         // workers there are, and no shortage stopped them
   long nextToOpen = 1;               // the next directory to open ahead
   long heldUntil = 0;  // a directory that could not be opened ahead: none after it before its turn
-  std::string logEntry;  // the error log's directory entry; "" with the log off
-  std::string proDoorEntry;
+  std::string logPlace;  // where the error log is; "" with the log off
+  std::string proDoorPlace;
   PendingLog log;
 };
 
@@ -171,22 +171,22 @@ void giveUpAhead(Pass& pass, bool wait) noexcept {
 // A directory's files may be opened before the directories ahead of it are
 // done only when that cannot change what it reads or where it writes: neither
 // file is one of their listings or the error log, and for CF its directory
-// holds neither; "" (an entry that cannot be told) is any of them.
-bool mayOpenAhead(const Pass& pass, const std::string& inputEntry, const std::string& listingEntry,
-                  const std::string& inTurnListing, const DirectoryNames& names) {
-  if (inputEntry.empty() || listingEntry.empty() || inTurnListing.empty()) return false;
+// holds neither; "" (a place that cannot be told) is any of them.
+bool mayOpenAhead(const Pass& pass, const std::string& inputPlace, const std::string& listingPlace,
+                  const std::string& inTurnPlace, const DirectoryNames& names) {
+  if (inputPlace.empty() || listingPlace.empty() || inTurnPlace.empty()) return false;
   const bool logging = errorLogWritten(pass.run);
-  for (const std::string* entry : {&inputEntry, &listingEntry}) {
-    if (logging && (pass.logEntry.empty() || *entry == pass.logEntry)) return false;
-    if (*entry == inTurnListing) return false;
+  for (const std::string* place : {&inputPlace, &listingPlace}) {
+    if (logging && (pass.logPlace.empty() || *place == pass.logPlace)) return false;
+    if (*place == inTurnPlace) return false;
     for (const DirectoryAhead& directory : pass.ahead) {
-      if (*entry == directory.listingEntry) return false;
+      if (*place == directory.listingPlace) return false;
     }
   }
   if (checksFiles(pass.run)) {
-    const std::string directory = directoryEntryOf(upperCase(names.path));
-    if (directory.empty() || pass.proDoorEntry.empty() || directory == pass.proDoorEntry ||
-        directory == directoryEntryOf(upperCase(pass.run.errorLogDir))) {
+    const std::string directory = placeOf(upperCase(names.path));
+    if (directory.empty() || pass.proDoorPlace.empty() || directory == pass.proDoorPlace ||
+        directory == placeOf(upperCase(pass.run.errorLogDir))) {
       return false;
     }
   }
@@ -197,7 +197,7 @@ bool mayOpenAhead(const Pass& pass, const std::string& inputEntry, const std::st
 // be opened ahead is done in its turn, and none after it is opened before.
 // A failure here is never reported: that directory is opened again in its
 // turn, where the failure counts.
-void openAhead(Pass& pass, long inTurn, const std::string& inTurnListing) {
+void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
   RunSettings& run = pass.run;
   if (!pass.workingAhead || heldExitSignal() != 0) return;
   if (pass.nextToOpen <= inTurn) pass.nextToOpen = inTurn + 1;
@@ -207,11 +207,11 @@ void openAhead(Pass& pass, long inTurn, const std::string& inTurnListing) {
     const DirectoryNames names = namesOf(run, k);
     DirectoryAhead directory;
     directory.number = k;
-    directory.inputEntry = directoryEntryOf(names.inputFile);
-    directory.listingEntry = directoryEntryOf(names.listingName);
+    directory.inputPlace = placeOf(names.inputFile);
+    directory.listingPlace = placeOf(names.listingName);
     bool opened = false;
     if (!leavesProDoorDirectory(run, names) &&
-        mayOpenAhead(pass, directory.inputEntry, directory.listingEntry, inTurnListing, names)) {
+        mayOpenAhead(pass, directory.inputPlace, directory.listingPlace, inTurnPlace, names)) {
       try {
         directory.work = startWorkAhead(openConversion(run, names, true));
         pass.ahead.push_back(std::move(directory));
@@ -291,7 +291,7 @@ void convertInTurn(Pass& pass, long k) {
       if (work) {
         DirectoryConversion& c = conversionOf(*work);
         nameDirectoryInTurn(&c.converted);
-        openAhead(pass, k, replacementEntry(c.listing));
+        openAhead(pass, k, replacementPlace(c.listing));
         Attempt attempt{visible};
         if (showWorkAhead(pass, *work, attempt)) {
           finishDirectory(pass, c, k, visible);
@@ -304,7 +304,7 @@ void convertInTurn(Pass& pass, long k) {
       }
       std::unique_ptr<DirectoryConversion> c = openConversion(run, names, false);
       nameDirectoryInTurn(&c->converted);
-      openAhead(pass, k, replacementEntry(c->listing));
+      openAhead(pass, k, replacementPlace(c->listing));
       Attempt attempt{visible};
       convertHere(pass, *c, attempt);
       finishDirectory(pass, *c, k, visible);
@@ -359,8 +359,8 @@ void runConversionPass(RunSettings& run) {
   Pass pass{run, {}, false, 1, 0, {}, {}, {}};
   pass.workingAhead = workersAtHand() > 0;
   if (pass.workingAhead) {
-    pass.logEntry = errorLogWritten(run) ? directoryEntryOf(errorLogName(run)) : std::string();
-    pass.proDoorEntry = directoryEntryOf(upperCase(run.proDoorPath));
+    pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
+    pass.proDoorPlace = placeOf(upperCase(run.proDoorPath));
   }
   try {
     // Counted in whole numbers: from 2^24 on, adding 1 to a float changes

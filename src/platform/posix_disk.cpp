@@ -64,9 +64,9 @@ mode_t currentUmask() {
   return mask;
 }
 
-// A directory entry as Disk::entryOf names it: the directory's device and
+// A place as Disk::placeOf names it: the directory's device and
 // inode, and the last component of the path in small letters.
-std::string entryKey(const struct stat& directoryInfo, const std::string& path) {
+std::string placeKey(const struct stat& directoryInfo, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
   std::string key = std::to_string(directoryInfo.st_dev) + ":" +
                     std::to_string(directoryInfo.st_ino) + "/" +
@@ -206,7 +206,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   std::string directory = parentOf(target);
   if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
   if (grantsNoWrite(info)) fail(75);
-  replacement.entry = entryKey(info, target);
+  replacement.place = placeKey(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
   // and remembered before a signal can end the run and leave it behind.
@@ -263,7 +263,7 @@ void PosixDisk::syncDirectory(const std::string& directory) {
   syncDirectoryAt(*this, directory);
 }
 
-std::string PosixDisk::entryOf(const std::string& name) noexcept {
+std::string PosixDisk::placeOf(const std::string& name) noexcept {
   try {
     const std::string path = resolveHostPath(name);
     struct stat info;
@@ -273,7 +273,7 @@ std::string PosixDisk::entryOf(const std::string& name) noexcept {
       return "";
     }
     if (!hostStatus(parentOf(path).c_str(), info) || !S_ISDIR(info.st_mode)) return "";
-    return entryKey(info, path);
+    return placeKey(info, path);
   } catch (...) {
     return "";
   }

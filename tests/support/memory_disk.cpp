@@ -118,7 +118,7 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
       (directory.empty() ? "" : directory + "\\") + ".lumov-" + std::to_string(nextTemporary_++);
   replacement.target = name;
   replacement.directory = directory;
-  replacement.entry = name;
+  replacement.place = name;
   replacement.descriptor = open(replacement.temporary, DiskAccess::write).descriptor;
   return replacement;
 }

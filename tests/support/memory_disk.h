@@ -34,7 +34,7 @@ class MemoryDisk : public Disk {
     files.erase(replacement.temporary);
   }
   void syncDirectory(const std::string&) override {}
-  std::string entryOf(const std::string& name) noexcept override { return name; }
+  std::string placeOf(const std::string& name) noexcept override { return name; }
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
 
