@@ -59,12 +59,17 @@ struct ArchiveFile {
   long unpacked = 0;   // of members read through, against limits->unpackedBytes
   std::string head;    // the file's first bytes
   bool stopped = false;
+  int diskError = 0;       // a failure of the disk stopped it
+  bool outOfTime = false;  // its time ran out
   std::string stopReason;          // why it stopped, as unreadableReason gives it
   std::exception_ptr stopFailure;  // a failure that is no disk's, raised once out
 };
 
-bool pastLimits(struct archive* reader, const ArchiveFile& file) {
-  if (Clock::now() >= file.deadline) return true;
+bool pastLimits(struct archive* reader, ArchiveFile& file) {
+  if (Clock::now() >= file.deadline) {
+    file.outOfTime = true;
+    return true;
+  }
   // Bytes out of a compression layer cost unpacking; without one they are
   // the file's own, already counted and never unpacked.
   return archive_filter_count(reader) > 1 &&
@@ -117,6 +122,7 @@ la_ssize_t readSlice(struct archive* reader, void* data, const void** buffer) {
     file.position += count;
     return count;
   } catch (const RunTimeError& error) {
+    file.diskError = error.number;
     return stop(reader, file, notReadable(error.number));
   } catch (...) {
     file.stopFailure = std::current_exception();
@@ -340,7 +346,9 @@ ArchiveDescription readArchiveDescription(const std::string& name, const Archive
     file.descriptor = opened.descriptor.number();
     file.length = disk().length(file.descriptor);
   } catch (const RunTimeError& error) {
-    return unreadable(notReadable(error.number));
+    ArchiveDescription failed = unreadable(notReadable(error.number));
+    failed.diskError = error.number;
+    return failed;
   }
   if (file.length == 0) return unreadable("empty file");
   file.deadline = Clock::now() + limits.time;
@@ -355,6 +363,10 @@ ArchiveDescription readArchiveDescription(const std::string& name, const Archive
   archive_read_set_seek_callback(reader.get(), seekTo);
   ArchiveDescription description = searchArchive(reader.get(), file);
   if (file.stopFailure) std::rethrow_exception(file.stopFailure);
+  if (description.outcome == ArchiveSearch::unreadable) {
+    description.diskError = file.diskError;
+    description.outOfTime = file.outOfTime;
+  }
   return description;
 }
 

@@ -21,6 +21,8 @@ struct ArchiveDescription {
   // read: ARJ" (or ARC, ZOO), "beyond the limits", "not an archive", "empty
   // file", or "not readable: error N" with the run-time error of the disk.
   std::string unreadableReason;
+  int diskError = 0;       // unreadable as the disk failed: its run-time error number
+  bool outOfTime = false;  // unreadable as its time ran out
 };
 
 // How much one archive may cost. Headers and bytes bound what the formats

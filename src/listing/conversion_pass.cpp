@@ -233,6 +233,7 @@ void convertHere(Pass& pass, DirectoryConversion& c, Attempt& attempt) {
   ConvertedPart part;
   while (!c.ended) {
     part.clear();
+    c.shortagesFail = !pass.ahead.empty();
     convertPart(c, part);
     showPart(pass, c, part, attempt);
   }

@@ -1,6 +1,7 @@
 #include "listing/directory_conversion.h"
 
 #include "foundation/held_exit.h"
+#include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "listing/upload_description.h"
 
@@ -24,6 +25,17 @@ void addReport(ConvertedPart& part, const std::string& text) {
   addReport(part, false);
 }
 
+bool isShortage(int number) {
+  return number == 61 || number == 67 || number == 14;
+}
+
+void failForTheMoment(const DirectoryConversion& c, const UploadSearch& upload) {
+  if ((c.ahead || c.shortagesFail) && isShortage(upload.diskError)) {
+    raiseRunTimeError(upload.diskError, "describeFromUpload " + c.directory);
+  }
+  if (c.ahead && upload.outOfTime) raiseRunTimeError(5, "describeFromUpload " + c.directory);
+}
+
 // With DZ=YES an entry reported as missing first looks for a description in
 // its upload. With CF=YES each entry is matched against the directory's
 // files. Every log line of an entry follows its total.
@@ -33,6 +45,7 @@ void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& 
   part.sizes.push_back(entry.sizeKBytes);
   if (c.describeFromUploads && entry.reportMissing) {
     const UploadSearch upload = describeFromUpload(c.directory, entry);
+    if (upload.outcome == ArchiveSearch::unreadable) failForTheMoment(c, upload);
     if (upload.outcome == ArchiveSearch::unreadable && c.logging) {
       addReport(part, unreadableUploadLine(c.directory, entry.fileName, upload.unreadableReason));
     }

@@ -42,6 +42,12 @@ struct DirectoryConversion {
   bool logging = false;              // the error log is written
   bool checkFiles = false;           // CF: filesOnDisk holds the directory's files
   DirectoryFiles filesOnDisk;
+  // Ahead of its turn, an upload that cannot be read for a reason of the
+  // moment (a shortage, the time) fails the conversion, which is done again
+  // in turn; in turn, while work is done ahead, a shortage does, which gives
+  // that work up.
+  bool ahead = false;
+  bool shortagesFail = false;
   ListingEntry entry;  // reused for every line
 
   bool ended = false;  // every line converted, the listing made durable

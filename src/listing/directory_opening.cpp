@@ -56,6 +56,7 @@ std::unique_ptr<DirectoryConversion> openConversion(const RunSettings& run,
   c->describeFromUploads = run.descriptionsFromArchives == "YES";
   c->logging = errorLogWritten(run);
   c->checkFiles = checksFiles(run);
+  c->ahead = ahead;
   if (c->checkFiles) c->filesOnDisk = readDirectoryFiles(c->directory);
   c->listing = openForReplacement(names.listingName);
   return c;

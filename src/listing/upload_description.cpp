@@ -15,14 +15,14 @@ UploadSearch describeFromUpload(const std::string& directory, ListingEntry& entr
 
   ArchiveDescription found = readArchiveDescription(path);
   if (found.outcome != ArchiveSearch::found) {
-    return {found.outcome, std::move(found.unreadableReason)};
+    return {found.outcome, std::move(found.unreadableReason), found.diskError, found.outOfTime};
   }
   std::string text = descriptionLine(found.bytes);
   if (text.empty()) return {};
   entry.description = std::move(text);
   entry.descriptionReplaced = false;
   entry.reportMissing = false;
-  return {ArchiveSearch::found, {}};
+  return {ArchiveSearch::found, {}, 0, false};
 }
 
 std::string unreadableUploadLine(const std::string& directory, const std::string& fileName,

@@ -12,6 +12,8 @@ namespace lumov {
 struct UploadSearch {
   ArchiveSearch outcome = ArchiveSearch::none;
   std::string unreadableReason;  // unreadable: why, as ArchiveDescription gives it
+  int diskError = 0;             // as ArchiveDescription gives them
+  bool outOfTime = false;
 };
 
 // Looks the entry's file up in the directory ("C:\FILES\UTIL"); when it is an
