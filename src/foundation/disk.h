@@ -97,9 +97,6 @@ class Disk {
   virtual void syncDirectory(const std::string& directory) = 0;
   // Closes and removes the file written aside; never raises. Safe on any thread.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
-  // Removes the file written aside while another thread may still write it
-  // through its descriptor, which stays open; never raises.
-  virtual void removeWrittenAside(Replacement& replacement) noexcept = 0;
   // The place a name leads to (its directory and its name there), the same
   // for two names of one file whatever their letter case; "" when that cannot be told for certain (a
   // link, a failure to look). Never raises.

@@ -84,8 +84,8 @@ std::vector<OpenFile*>& openFiles() {
   return files;
 }
 
-// Taken out of the program's open files; a file lent to another thread for
-// good (detachFile) is no longer among them.
+// Taken out of the program's open files; a file of work done ahead never
+// was among them.
 void unregister(OpenFile& file) {
   if (!file.registered) return;
   checkProgramThread();
@@ -302,13 +302,20 @@ void checkNotOpenForWriting(const std::string& hostPath) {
   }
 }
 
-TextFile startFile(FileMode mode, const std::string& name, std::string hostPath) {
-  checkProgramThread();
+// A file of work done ahead never joins the program's open files: it may be
+// opened on any thread, and it is never the program's error log or listing in
+// turn (the pass makes sure), so no check of files open twice needs it.
+TextFile startFile(FileMode mode, const std::string& name, std::string hostPath,
+                   bool registered = true) {
   auto state = std::make_unique<OpenFile>();
   state->mode = mode;
   state->name = name;
   state->hostPath = std::move(hostPath);
-  openFiles().push_back(state.get());
+  state->registered = registered;
+  if (registered) {
+    checkProgramThread();
+    openFiles().push_back(state.get());
+  }
   return TextFile(std::move(state));
 }
 
@@ -337,14 +344,15 @@ void positionForAppend(OpenFile& file) {
 // Opening for append or replacement changes no file, so the check that the file
 // is not open for writing already comes after it, on the path the host opened:
 // a log appended line by line has its name resolved once a line.
-TextFile openForWriting(FileMode mode, const char* operation, const std::string& name) {
+TextFile openForWriting(FileMode mode, const char* operation, const std::string& name,
+                        bool ahead = false) {
   try {
     Disk& d = disk();
     if (mode == FileMode::replacement) {
       Replacement replacement = d.beginReplacement(name);
       try {
-        checkNotOpenForWriting(replacement.target);
-        TextFile file = startFile(mode, name, replacement.target);
+        if (!ahead) checkNotOpenForWriting(replacement.target);
+        TextFile file = startFile(mode, name, replacement.target, !ahead);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {
@@ -399,7 +407,8 @@ TextFile openInput(const std::string& name, DiskAccess access) {
     // first what it waits for.
     if (access == DiskAccess::read && disk().mayWaitToOpen(name)) settleScreen();
     OpenedFile opened = disk().open(name, access);
-    TextFile file = startFile(FileMode::input, name, std::move(opened.identity));
+    TextFile file = startFile(FileMode::input, name, std::move(opened.identity),
+                              access != DiskAccess::readRegular);
     file.state()->descriptor = std::move(opened.descriptor);
     file.state()->mayWait = opened.mayWait;
     return file;
@@ -429,6 +438,10 @@ TextFile openForAppend(const std::string& name) {
 
 TextFile openForReplacement(const std::string& name) {
   return openForWriting(FileMode::replacement, "openForReplacement", name);
+}
+
+TextFile openAheadForReplacement(const std::string& name) {
+  return openForWriting(FileMode::replacement, "openForReplacement", name, true);
 }
 
 bool atEnd(TextFile& file) {
@@ -551,15 +564,6 @@ void abandonFile(TextFile& file) {
   if (!closing.isOpen()) return;
   closing.state()->pending.size = 0;
   closeQuietly(*closing.state());
-}
-
-void detachFile(TextFile& file) {
-  if (file.isOpen()) unregister(*file.state());
-}
-
-void removeWrittenAside(TextFile& file) noexcept {
-  if (!file.isOpen() || file.state()->mode != FileMode::replacement) return;
-  disk().removeWrittenAside(file.state()->replacement);
 }
 
 namespace {

@@ -35,7 +35,8 @@ class TextFile {
 
 TextFile openForInput(const std::string& name);
 // openForInput for work done ahead: only a regular file, and nothing waits
-// (anything else fails with 75, and is opened in its turn).
+// (anything else fails with 75, and is opened in its turn). Safe on any
+// thread: the file never joins the program's open files.
 TextFile openRegularForInput(const std::string& name);
 TextFile openForOutput(const std::string& name);
 // Writing starts after the last byte, or at the first byte 26 among the last 128.
@@ -43,6 +44,9 @@ TextFile openForAppend(const std::string& name);
 // Like openForOutput, but written aside and put in place of the named file only
 // by closeFile: until then, and after any failure, the old file is untouched.
 TextFile openForReplacement(const std::string& name);
+// openForReplacement for work done ahead, on any thread: the file never joins
+// the program's open files.
+TextFile openAheadForReplacement(const std::string& name);
 
 // For input: no byte is left before the physical end or a byte 26.
 // For output or append: run-time error 54.
@@ -71,13 +75,6 @@ void flushFile(TextFile& file);
 void closeFile(TextFile& file);
 // Closes without writing what is pending; a replacement is dropped.
 void abandonFile(TextFile& file);
-// The file is no longer among the program's open files (closeAll leaves it
-// alone): it belongs to the thread that has it, which closes it.
-void detachFile(TextFile& file);
-// A replacement's file written aside removed at once, while another thread
-// may still write it; it is never put in place.
-void removeWrittenAside(TextFile& file) noexcept;
-
 // A replacement in three steps, so that its writing out overlaps the next
 // directories. makeDurable: everything pending written and the file made
 // durable, on the thread that wrote it; nothing more may be written. A write

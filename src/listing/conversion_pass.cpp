@@ -213,11 +213,11 @@ void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
     if (!leavesProDoorDirectory(run, names) &&
         mayOpenAhead(pass, directory.inputPlace, directory.listingPlace, inTurnPlace, names)) {
       try {
-        directory.work = startWorkAhead(openConversion(run, names, true));
+        directory.work = startWorkAhead(newConversion(run, names, true));
         pass.ahead.push_back(std::move(directory));
         opened = true;
       } catch (...) {
-        // Done again in its turn.
+        // Done in its turn.
       }
     }
     if (!opened) {
@@ -281,8 +281,10 @@ void convertInTurn(Pass& pass, long k) {
   showProgress(run, names.listingName);
 
   std::shared_ptr<WorkAhead> work;
+  std::string listingPlace;
   if (!pass.ahead.empty() && pass.ahead.front().number == k) {
     work = std::move(pass.ahead.front().work);
+    listingPlace = std::move(pass.ahead.front().listingPlace);
     pass.ahead.pop_front();
   }
   Visible visible;
@@ -292,7 +294,7 @@ void convertInTurn(Pass& pass, long k) {
       if (work) {
         DirectoryConversion& c = conversionOf(*work);
         nameDirectoryInTurn(&c.converted);
-        openAhead(pass, k, replacementPlace(c.listing));
+        openAhead(pass, k, listingPlace);
         Attempt attempt{visible};
         if (showWorkAhead(pass, *work, attempt)) {
           finishDirectory(pass, c, k, visible);
@@ -303,7 +305,8 @@ void convertInTurn(Pass& pass, long k) {
         dropWork(std::move(work));
         dropLog(pass);
       }
-      std::unique_ptr<DirectoryConversion> c = openConversion(run, names, false);
+      std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
+      openConversion(*c);
       nameDirectoryInTurn(&c->converted);
       openAhead(pass, k, replacementPlace(c->listing));
       Attempt attempt{visible};

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors/errors.h"
@@ -13,6 +15,7 @@
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "listing/work_ahead.h"
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
@@ -94,13 +97,17 @@ class ConversionPass : public testing::TestWithParam<int> {
 
   // The run-time error number the pass ends with, 0 when it returns.
   // The pass's failure, number 0 when there is none.
+  // Work given up at a failure is let go by its worker at its next line, as
+  // the process would end: the tree is looked at once it has.
   RunTimeError passFailure() {
+    RunTimeError failure(0, "");
     try {
       runConversionPass(run);
-    } catch (const RunTimeError& failure) {
-      return failure;
+    } catch (const RunTimeError& error) {
+      failure = error;
     }
-    return RunTimeError(0, "");
+    while (!workersIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return failure;
   }
   int failureOfPass() { return passFailure().number; }
 

@@ -3,6 +3,7 @@
 #include "foundation/held_exit.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "listing/directory_opening.h"
 #include "listing/upload_description.h"
 
 namespace lumov {
@@ -86,6 +87,7 @@ void ConvertedPart::clear() {
 }
 
 void convertPart(DirectoryConversion& c, ConvertedPart& part) {
+  if (!c.opened) openConversion(c);
   for (long lines = 0; lines < linesPerPart; ++lines) {
     if (c.stopRequested.load(std::memory_order_relaxed)) return;
     if (atEnd(c.input)) {

@@ -33,6 +33,10 @@ struct ConvertedPart {
 };
 
 struct DirectoryConversion {
+  std::string inputFile;    // the names of its files.bbs and listing
+  std::string listingName;
+  bool listingRefused = false;  // its name would lead out of the ProDoor directory: 64
+  bool opened = false;          // both files open (openConversion)
   TextFile input;
   TextFile listing;  // a replacement
   std::string directory;  // the directory's path in capitals, as the log names it
@@ -59,7 +63,7 @@ struct DirectoryConversion {
 };
 
 // Up to a few thousand lines converted into the listing, what they give
-// added to part. At the input's end the files no entry named follow (CF),
+// added to part; the files opened first when they are not. At the input's end the files no entry named follow (CF),
 // the listing is made durable, and ended is set. A failure leaves the
 // conversion as it stands; it is never resumed.
 void convertPart(DirectoryConversion& conversion, ConvertedPart& part);

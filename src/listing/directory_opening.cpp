@@ -39,17 +39,12 @@ bool checksFiles(const RunSettings& run) {
   return run.checkFilesOnDisk == "YES" && errorLogWritten(run);
 }
 
-// The input first: when both fail, the missing files.bbs is what is reported.
-// The files are listed for CF before the listing's own file is made beside
-// them. The listing is written aside and put in place at the end; a failure
-// before that leaves the old listing as it was.
-std::unique_ptr<DirectoryConversion> openConversion(const RunSettings& run,
-                                                    const DirectoryNames& names, bool ahead) {
+std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
+                                                   const DirectoryNames& names, bool ahead) {
   auto c = std::make_unique<DirectoryConversion>();
-  c->input = ahead ? openRegularForInput(names.inputFile) : openForInput(names.inputFile);
-  if (leavesProDoorDirectory(run, names)) {
-    raiseRunTimeError(64, "openForReplacement " + names.listingName);
-  }
+  c->inputFile = names.inputFile;
+  c->listingName = names.listingName;
+  c->listingRefused = leavesProDoorDirectory(run, names);
   c->directory = upperCase(names.path);
   c->reportPrefix = "NO Description Found For:  " + c->directory + "\\";
   c->noDescriptionText = run.noDescriptionText;
@@ -57,9 +52,19 @@ std::unique_ptr<DirectoryConversion> openConversion(const RunSettings& run,
   c->logging = errorLogWritten(run);
   c->checkFiles = checksFiles(run);
   c->ahead = ahead;
-  if (c->checkFiles) c->filesOnDisk = readDirectoryFiles(c->directory);
-  c->listing = openForReplacement(names.listingName);
   return c;
+}
+
+// The input first: when both fail, the missing files.bbs is what is reported.
+// The files are listed for CF before the listing's own file is made beside
+// them. The listing is written aside and put in place at the end; a failure
+// before that leaves the old listing as it was.
+void openConversion(DirectoryConversion& c) {
+  c.input = c.ahead ? openRegularForInput(c.inputFile) : openForInput(c.inputFile);
+  if (c.listingRefused) raiseRunTimeError(64, "openForReplacement " + c.listingName);
+  if (c.checkFiles) c.filesOnDisk = readDirectoryFiles(c.directory);
+  c.listing = c.ahead ? openAheadForReplacement(c.listingName) : openForReplacement(c.listingName);
+  c.opened = true;
 }
 
 }  // namespace lumov

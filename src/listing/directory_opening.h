@@ -19,14 +19,18 @@ struct DirectoryNames {
 };
 
 DirectoryNames namesOf(const RunSettings& run, long k);
-// A quick run's listing number holds "\" or ":" and would lead out of the
+// A quick run's listing number holds "\\" or ":" and would lead out of the
 // ProDoor directory: opening its listing fails with 64.
 bool leavesProDoorDirectory(const RunSettings& run, const DirectoryNames& names);
 // CF is on: the log it writes to is written.
 bool checksFiles(const RunSettings& run);
-// The directory's files.bbs and listing opened, and its conversion set up. Ahead
-// of its turn only a regular files.bbs is opened, without waiting.
-std::unique_ptr<DirectoryConversion> openConversion(const RunSettings& run,
-                                                    const DirectoryNames& names, bool ahead);
+
+// The directory's conversion set up from the run's settings, its files not
+// yet open, on the program's thread.
+std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
+                                                   const DirectoryNames& names, bool ahead);
+// Its files.bbs and listing opened: in its turn on the program's thread, or
+// ahead of it (only a regular files.bbs, without waiting) on any thread.
+void openConversion(DirectoryConversion& conversion);
 
 }  // namespace lumov

@@ -220,14 +220,12 @@ std::exception_ptr failureOf(WorkAhead& work) {
 void abandonWork(std::shared_ptr<WorkAhead> work) noexcept {
   if (!work) return;
   checkProgramThread();
-  detachFile(work->conversion->input);
-  detachFile(work->conversion->listing);
-  // Nothing written aside outlasts the work given up, whenever its worker lets go.
-  removeWrittenAside(work->conversion->listing);
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
   stop(state, *work);
-  // The last one to let go closes its files: here, or on the worker that has it.
+  // The last one to let go closes its files and removes its listing written
+  // aside: here, or on the worker that has it, at its next line. What is left
+  // when the process ends first, the host removes.
 }
 
 void dropWork(std::shared_ptr<WorkAhead> work) noexcept {

@@ -21,7 +21,7 @@ int workersAtHand();
 // No worker holds any work, not even work given up that it has yet to let go.
 bool workersIdle();
 
-// The conversion goes to the workers; its files stay the program's.
+// The conversion goes to the workers, which open its files, ahead of its turn.
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion);
 DirectoryConversion& conversionOf(WorkAhead& work);
 // The next part, waited for: false once there are none, the conversion
@@ -30,9 +30,8 @@ DirectoryConversion& conversionOf(WorkAhead& work);
 bool takePart(WorkAhead& work, ConvertedPart& part);
 std::exception_ptr failureOf(WorkAhead& work);
 
-// The work is given up, never waited for: its files leave the program's
-// open files and are closed, and the listing written aside removed, by
-// whichever thread lets go of it last.
+// The work is given up, never waited for: its files are closed, and the
+// listing written aside removed, by whichever thread lets go of it last.
 void abandonWork(std::shared_ptr<WorkAhead> work) noexcept;
 // The work is given up, and its files closed and the listing written aside
 // removed before this returns: a worker stops at its next line. For the

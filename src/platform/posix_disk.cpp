@@ -281,10 +281,6 @@ std::string PosixDisk::placeOf(const std::string& name) noexcept {
 
 void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
   replacement.descriptor = Descriptor();
-  removeWrittenAside(replacement);
-}
-
-void PosixDisk::removeWrittenAside(Replacement& replacement) noexcept {
   if (replacement.temporary.empty()) return;
   hostRemove(replacement.temporary.c_str());
   forgetTemporary(replacement.temporary);

@@ -22,7 +22,6 @@ class PosixDisk : public Disk {
   void putInPlace(Replacement& replacement) override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  void removeWrittenAside(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   bool mayWaitToOpen(const std::string& name) noexcept override;

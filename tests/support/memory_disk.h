@@ -30,9 +30,6 @@ class MemoryDisk : public Disk {
   void makeDurable(Replacement& replacement) override { replacement.descriptor.close(); }
   void putInPlace(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  void removeWrittenAside(Replacement& replacement) noexcept override {
-    files.erase(replacement.temporary);
-  }
   void syncDirectory(const std::string&) override {}
   std::string placeOf(const std::string& name) noexcept override { return name; }
   FileKind kindOf(const std::string& name) override;
