@@ -29,13 +29,25 @@ void closeHeldErrorLog(TextFile& log);
 void drawErrorBanner(const RunSettings& run);
 
 // The message for run.errorCode, reported with the bell; the outcome is the
-// code and its message. A failure during the report is left to the handler.
+// code and the reports' lines. A failure during the report is left to the
+// handler.
 RunOutcome reportErrorCode(RunSettings& run);
 // Banner, message, log, log line, then help or the closing line; clears.
 void presentError(RunSettings& run, const std::string& message, bool withBell);
-// The report of a run-time error; the outcome is its number and message. A
-// failure inside this report ends at once with the fatal report, and the
-// outcome is then that failure's number, alone.
+// The report of a run-time error; the outcome is its number and the reports'
+// lines. A failure inside this report ends at once with the fatal report, and
+// the outcome is then that failure's number.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);
+
+// Standard error's line of a report (UTF-8): its message and, for a failure of
+// a file operation, " (NAME = HOST PATH)", the host path only where it differs
+// from the name.
+std::string reportLine(const std::string& message, const RunTimeError& failure);
+// " = HOST PATH" for a failure's file, "" where the host path is the same as
+// the name or unknown.
+std::string hostPathSuffix(const RunTimeError& failure);
+// A host path as UTF-8 when it is UTF-8, else as the screen shows its bytes; a
+// control character always as the screen shows it, never raw.
+std::string hostPathText(const std::string& path);
 
 }  // namespace lumov

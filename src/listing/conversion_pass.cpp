@@ -245,7 +245,7 @@ void convertDirectories(RunSettings& run, TextFile& log) {
     // The input first: when both fail, the missing files.bbs is what is reported.
     TextFile input = openForInput(names.inputFile);
     if (isQuick(run) && leavesProDoorDirectory(names.listingNumber)) {
-      raiseRunTimeError(64, "openForReplacement " + names.listingName);
+      raiseFileError(64, "openForReplacement", names.listingName);
     }
     // CF writes only log lines: with the log off it does nothing. The files
     // are listed before the listing's own file is made beside them.
@@ -287,7 +287,7 @@ std::unique_ptr<DirectoryInFlight> openDirectory(const RunSettings& run, const D
   DirectoryConversion& conversion = directory->conversion;
   conversion.input = openForInput(names.inputFile);
   if (isQuick(run) && leavesProDoorDirectory(names.listingNumber)) {
-    raiseRunTimeError(64, "openForReplacement " + names.listingName);
+    raiseFileError(64, "openForReplacement", names.listingName);
   }
   conversion.listing = openForReplacement(names.listingName);
   directory->listingEntry = replacementEntry(conversion.listing);

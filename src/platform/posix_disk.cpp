@@ -104,13 +104,23 @@ void syncDirectoryAt(Disk& disk, const std::string& directory) {
   descriptor.close();
 }
 
-}  // namespace
-
-std::string PosixDisk::identityOf(const std::string& name) {
-  return resolveHostPath(name);
+// A failure names the file it concerns and the host path that name leads to.
+void nameFailure(RunTimeError& error, const std::string& name) {
+  if (!error.name.empty()) return;
+  error.name = name;
+  error.hostPath = hostPathOf(name);
 }
 
-OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
+}  // namespace
+
+std::string PosixDisk::identityOf(const std::string& name) try {
+  return resolveHostPath(name);
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   std::string path = resolveHostPath(name);
   struct stat info;
   if (statusOf(path, info)) {
@@ -131,6 +141,9 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
     fail(errorForOpen(error, access));
   }
   return OpenedFile{Descriptor(*this, number), std::move(path)};
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
 long PosixDisk::read(int descriptor, char* buffer, long size) {
@@ -161,7 +174,7 @@ void PosixDisk::close(int descriptor) {
   if (!hostClose(descriptor)) fail(errorForFault(errno));
 }
 
-void PosixDisk::remove(const std::string& name) {
+void PosixDisk::remove(const std::string& name) try {
   std::string path = resolveHostPath(name);
   struct stat info;
   if (!hostLinkStatus(path.c_str(), info)) {
@@ -174,9 +187,12 @@ void PosixDisk::remove(const std::string& name) {
     const int error = errno;
     fail(error == ENOENT ? missingFileError(path) : errorForOpen(error, DiskAccess::read));
   }
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
-Replacement PosixDisk::beginReplacement(const std::string& name) {
+Replacement PosixDisk::beginReplacement(const std::string& name) try {
   std::string target = resolveHostPath(name);
   struct stat info;
   // A listing that is a link is written where the link leads, as writing it in
@@ -227,6 +243,9 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   replacement.target = std::move(target);
   replacement.directory = std::move(directory);
   return replacement;
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
 void PosixDisk::finishReplacement(Replacement& replacement) {
@@ -302,15 +321,18 @@ void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
   forgetTemporary(replacement.temporary);
 }
 
-FileKind PosixDisk::kindOf(const std::string& name) {
+FileKind PosixDisk::kindOf(const std::string& name) try {
   struct stat info;
   if (!statusOf(resolveHostPath(name), info)) return FileKind::missing;
   if (S_ISREG(info.st_mode)) return FileKind::file;
   if (S_ISDIR(info.st_mode)) return FileKind::directory;
   return FileKind::other;
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
-std::vector<std::string> PosixDisk::fileNames(const std::string& directory) {
+std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try {
   const std::string path = resolveHostPath(directory);
   std::vector<std::string> files;
   for (const std::string& name : std::vector<std::string>(directoryNames(path))) {
@@ -318,6 +340,9 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) {
     if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
   }
   return files;
+} catch (RunTimeError& error) {
+  nameFailure(error, directory);
+  throw;
 }
 
 }  // namespace lumov

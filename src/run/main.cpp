@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   setDisk(posixDisk);
   posixHost.start();
   RunOutcome outcome = runProgram();
-  posixHost.finish(screen(), outcome.failureLine);
+  posixHost.finish(screen(), outcome.failureLines);
   return outcome.exitStatus;
 }

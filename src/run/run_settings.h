@@ -51,6 +51,11 @@ struct RunSettings {
   TextTable quickDirectories;
   TextTable directoryTable;
   TextTable quickPaths;
+
+  // Standard error's lines of the reports begun so far (UTF-8): each report
+  // adds its own before it draws anything, so that one that fails still names
+  // its cause.
+  std::vector<std::string> reportLines;
 };
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
