@@ -14,9 +14,10 @@ namespace lumov {
 
 // errorLogDir\Lumov.Err ("\Lumov.Err" while errorLogDir is empty).
 std::string errorLogName(const RunSettings& run);
-// Whether the log is written: MF leaves it on, and its directory is known. With
-// no GT Power directory the log would be in the host's root directory, which a
-// user may not write and root must not litter.
+// Whether the log is written: MF leaves it on, and GTPATH named a GT Power
+// directory. Without one the log would be in the host's root directory, which
+// a user may not write and root must not litter; GTPATH=\ names the root on
+// purpose, and then its Lumov.Err is the log.
 bool errorLogWritten(const RunSettings& run);
 void appendToErrorLog(const RunSettings& run, const std::string& text);
 // appendToErrorLog for a writer of many lines, through a log the caller holds:
