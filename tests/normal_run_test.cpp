@@ -109,8 +109,9 @@ TEST(NormalRun, AreaWrittenWithTheHostsTools) {
   std::filesystem::remove_all(area.at(areaFile("files/M\xc3\x9cSIK")));
   run = runLumov(area, {});
   EXPECT_EQ(run.exitStatus, 76);
-  EXPECT_EQ(run.errors, "lumov: Path NOT Found !...........[Dos Error= 76] (C:\\FILES\\MÜSIK\\files.bbs = " +
-                            area.at(areaFile("files")) + "/MÜSIK/files.bbs)\n");
+  EXPECT_EQ(run.errors,
+            "lumov: Path NOT Found !...........[Dos Error= 76] (C:\\FILES\\MÜSIK\\files.bbs = " +
+                area.at(areaFile("files")) + "/MÜSIK/files.bbs)\n");
 }
 
 // ND picks the directories of gtdir.bbs; /Q names them; more than the table

@@ -76,7 +76,7 @@ TEST_F(HostNamesTest, NamesMapThroughTheDriveAndMatchWithoutLetterCase) {
 TEST_F(HostNamesTest, NamesBeyondAsciiMatchTheirUtf8Form) {
   dir.write("utf8/M\xc3\x9cSIK/files.bbs", "");  // "MÜSIK" as the host's tools write it
   dir.write("utf8/m\xc3\x9csik2/files.bbs", "");
-  dir.write("bytes/M\x9aSIK/files.bbs", "");      // written by a DOS program
+  dir.write("bytes/M\x9aSIK/files.bbs", "");  // written by a DOS program
   dir.write("both/M\x9aSIK/a", "");
   dir.write("both/M\xc3\x9cSIK/b", "");
   struct Case {
@@ -86,7 +86,7 @@ TEST_F(HostNamesTest, NamesBeyondAsciiMatchTheirUtf8Form) {
       {"C:\\UTF8\\M\x9aSIK\\FILES.BBS", "C:/utf8/M\xc3\x9cSIK/files.bbs"},
       {"C:\\UTF8\\M\x9aSIK2\\FILES.BBS", "C:/utf8/m\xc3\x9csik2/files.bbs"},
       {"C:\\BYTES\\m\x9asik\\files.bbs", "C:/bytes/M\x9aSIK/files.bbs"},
-      {"C:\\BOTH\\M\x9aSIK\\a", "C:/both/M\x9aSIK/a"},  // the bytes first
+      {"C:\\BOTH\\M\x9aSIK\\a", "C:/both/M\x9aSIK/a"},                  // the bytes first
       {"C:\\UTF8\\M\x9aSIK\\DIR\x81", "C:/utf8/M\xc3\x9cSIK/DIR\x81"},  // new: as given
       {"C:\\UTF8\\M\x81SIK\\x", "76"},  // ü is not Ü: letter case is only A to Z
       {"C:\\UTF8\\" + std::string(200, '\x9a'), "C:/utf8/" + std::string(200, '\x9a')},

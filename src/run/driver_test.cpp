@@ -15,7 +15,6 @@ namespace lumov {
 namespace {
 
 const std::string code254 = "The # of Directories is less than ONE ( ?!? )...[Error = 254]";
-const std::string code247 = "GTPath Missing From Enviroment.....Please Correct !..... [Error = 247]";
 
 // Whole runs on a disk in memory, where a drive-less name such as "\Lumov.Err"
 // is a file like any other: the root's error log can be looked at without the
@@ -50,10 +49,16 @@ TEST_F(DriverTest, TheRootIsAGtPowerDirectoryLikeAnyOther) {
     std::map<std::string, std::string> written;
     int exitStatus;
   } cases[] = {
-      {"GTPATH=\\", {{"\\lv.cnf", "ND=0\r\nPD=C:\\PD\r\n"}, {"\\gt.cnf", ""}}, "\\",
-       {{"\\Lumov.Err", code254 + "\r\n"}}, 254},
-      {"GTPATH=C:\\", {{"C:\\lv.cnf", "ND=0\r\n"}, {"C:\\gt.cnf", ""}}, "C:\\",
-       {{"C:\\Lumov.Err", code254 + "\r\n"}}, 254},
+      {"GTPATH=\\",
+       {{"\\lv.cnf", "ND=0\r\nPD=C:\\PD\r\n"}, {"\\gt.cnf", ""}},
+       "\\",
+       {{"\\Lumov.Err", code254 + "\r\n"}},
+       254},
+      {"GTPATH=C:\\",
+       {{"C:\\lv.cnf", "ND=0\r\n"}, {"C:\\gt.cnf", ""}},
+       "C:\\",
+       {{"C:\\Lumov.Err", code254 + "\r\n"}},
+       254},
       {"GTPATH empty", {{"\\lv.cnf", "ND=0\r\n"}}, "", {}, 247},
   };
   for (const auto& test : cases) {
