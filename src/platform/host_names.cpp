@@ -264,20 +264,22 @@ std::string resolveHostPath(const std::string& name) {
 }
 
 std::string hostPathOf(const std::string& name) noexcept {
-  std::string formed;
+  std::string path;
   try {
-    formed = resolve(name, formed);
+    std::string formed;
+    try {
+      path = resolve(name, formed);
+    } catch (const RunTimeError&) {
+      path = formed;
+    }
+    // Below the working directory, which an operator reading the report (of a
+    // run from cron, say) may not know.
+    if (path.empty() || path[0] == '/') return path;
+    const std::string directory = workingDirectory();
+    if (directory.empty()) return path;
+    return path == "." ? directory : joinPath(directory, path);
   } catch (...) {
-  }
-  // Relative to the working directory, which an operator reading the report
-  // (of a run from cron, say) may not know.
-  if (formed.empty() || formed[0] == '/') return formed;
-  try {
-    std::string directory = workingDirectory();
-    if (directory.empty()) return formed;
-    return formed == "." ? directory : joinPath(directory, formed);
-  } catch (...) {
-    return formed;
+    return path;  // out of memory: what there is
   }
 }
 

@@ -17,7 +17,6 @@
 #include <atomic>
 #include <thread>
 
-#include "foundation/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pending_temporaries.h"
 #include "platform/screen_log.h"
