@@ -42,10 +42,10 @@ inline std::string readWhole(const std::string& path) {
   std::abort();
 }
 
-// The lines of a text file: the text ends at the first byte 26; a carriage
-// return ends a line unless the last byte kept in the line is a line feed, and
-// takes a line feed right after it along; bytes 0 are dropped; the end of the
-// text ends the last line.
+// The lines of a text file: the text ends at the first byte 26; a line ends at
+// a carriage return, which takes a line feed right after it along, or at a
+// line feed alone; bytes 0 are dropped (but stand between a carriage return and
+// a line feed); the end of the text ends the last line.
 inline std::vector<std::string> referenceLines(const std::string& file) {
   const std::string text = file.substr(0, file.find('\x1a'));
   std::vector<std::string> lines;
@@ -54,11 +54,8 @@ inline std::vector<std::string> referenceLines(const std::string& file) {
     std::string line;
     while (i < text.size()) {
       char c = text[i++];
+      if (c == '\n') break;
       if (c == '\r') {
-        if (!line.empty() && line.back() == '\n') {
-          line += c;
-          continue;
-        }
         if (i < text.size() && text[i] == '\n') ++i;
         break;
       }

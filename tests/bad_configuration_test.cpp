@@ -26,9 +26,20 @@ struct ConfigurationCase {
   std::string argument;
   std::string gtPath = "C:\\GT";
   int exitStatus = 0;
-  std::string failure;     // the standard-error line after "lumov: "; "" for none
+  std::string failure;     // the report's message, on standard error after "lumov: "; "" for none
   bool converted = false;  // the two listings written (else: left as they were)
+  // What follows the message on standard error ("@" for drive C's folder, "%"
+  // for the area's, the run's working directory): the file, the lines of later
+  // reports.
+  std::string after = "";
 };
+
+ConfigurationCase followedBy(ConfigurationCase c, std::string after) {
+  c.after = std::move(after);
+  return c;
+}
+
+const std::string colourStopped = "\nlumov: Lumov stopped: run-time error 5 in setColour";
 
 ConfigurationCase settings(const char* name, std::string lines, int exitStatus, std::string failure,
                            bool converted = false) {
@@ -77,8 +88,10 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
       // A key must start in column 1: no ND, nothing to convert.
       settings("blank before the key", " ND=2\r\nPD=C:\\PD\r\n", 0, ""),
       settings("empty file", "", 249, "Prodoor Path is missing -----> (  )..........[Error = 249]"),
-      settings("blanks around the separator", "ND=2\r\nPD = C:\\PD\r\n", 76,
-               "Path NOT Found !...........[Dos Error= 76]"),
+      // PD is "= C:\PD", a name relative to the working directory.
+      followedBy(settings("blanks around the separator", "ND=2\r\nPD = C:\\PD\r\n", 76,
+                          "Path NOT Found !...........[Dos Error= 76]"),
+                 " (= C:\\PD\\dir1 = %/= C:/PD/dir1)"),
       settings("ND empty", "ND=\r\nPD=C:\\PD\r\n", 254, code254),
       settings("ND not a number", "ND=two\r\nPD=C:\\PD\r\n", 254, code254),
       settings("ND negative", "ND=-3\r\nPD=C:\\PD\r\n", 254, code254),
@@ -89,27 +102,43 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
                "Dir's Passed = 3.402823E+38 and GTdir.bbs has  2...[Error = 252]"),
       settings("ND=0 stops reading", "ND=0\r\nMF=NO\r\nPD=C:\\PD\r\n", 254, code254),
       settings("help mode with a trailing blank", "HM=YES \r\nND=0\r\nPD=C:\\PD\r\n", 254, code254),
-      settings("lv.cnf missing", missing, 53, "File NOT Found !...........[Dos Error= 53]"),
-      settings("lv.cnf a folder", folder, 75, "Path/File access Error !...........[Dos Error= 75]"),
+      followedBy(
+          settings("lv.cnf missing", missing, 53, "File NOT Found !...........[Dos Error= 53]"),
+          " (C:\\GT\\lv.cnf = @/GT/lv.cnf)"),
+      followedBy(settings("lv.cnf a folder", folder, 75,
+                          "Path/File access Error !...........[Dos Error= 75]"),
+                 " (C:\\GT\\lv.cnf = @/GT/lv.cnf)"),
       colours("lower-case colour keys", "fg=14\r\nhf=15\r\nwr=9\r\nwf=11\r\ndu=10\r\n", 0, "",
               true),
       colours("colour garbage", "FG=abc\r\n FG=40\r\nxx\r\n\r\nWF=11.4\r\n", 0, "", true),
-      colours("colour huge", "FG=1E10\r\n", 5, "Lumov stopped: run-time error 5 in setColour"),
+      // The banner cannot show its colour: the report begun ends at once.
+      followedBy(
+          colours("colour huge", "FG=1E10\r\n", 5, "Unknown Error !...........[Dos Error= 5]"),
+          colourStopped),
       colours("colour negative", "WF=-1\r\n", 5, "Unknown Error !...........[Dos Error= 5]"),
       colours("colour just in range", "FG=31.4\r\nWF=-0.5\r\n", 0, "", true),
-      colours("gt.cnf missing", missing, 53, "File NOT Found !...........[Dos Error= 53]"),
+      followedBy(
+          colours("gt.cnf missing", missing, 53, "File NOT Found !...........[Dos Error= 53]"),
+          " (C:\\GT\\gt.cnf = @/GT/gt.cnf)"),
       argument("quick number huge", "/Q99999", 240,
                "QUICK parameter is Greater than Total directories ...[Error = 240]"),
       argument("lone slash", "/", 253, "Parameter << / >> is insufficient..........[Error = 253]"),
-      argument("unknown switch", "-H", 250,
-               "Unknown Parameter Passed ------>  (( -H ))..........[Error = 250]"),
+      followedBy(argument("unknown switch", "-H", 250,
+                          "Unknown Parameter Passed ------>  (( -H ))..........[Error = 250]"),
+                 " (lumov --help shows the usage)"),
       gtPath("GTPATH with final backslash", "C:\\GT\\", 0, "", true),
       gtPath("GTPATH in small letters", "c:\\gt", 0, "", true),
-      // The log goes into the missing folder too: the report fails again.
-      gtPath("GTPATH folder missing", "C:\\NOPE", 76,
-             "Lumov stopped: run-time error 76 in openForAppend C:\\NOPE\\Lumov.Err"),
-      gtPath("GTPATH on a drive without mapping", "D:\\GT", 76,
-             "Lumov stopped: run-time error 76 in openForAppend D:\\GT\\Lumov.Err"),
+      // The log goes into the missing folder too: the report fails again, and
+      // its line names the log's host path, which the first did not.
+      followedBy(gtPath("GTPATH folder missing", "C:\\NOPE", 76,
+                        "Path NOT Found !...........[Dos Error= 76]"),
+                 " (C:\\NOPE\\lv.cnf = @/NOPE/lv.cnf)\nlumov: Lumov stopped: run-time error 76 in "
+                 "openForAppend C:\\NOPE\\Lumov.Err = @/NOPE/Lumov.Err"),
+      // A drive without a folder has no host path.
+      followedBy(gtPath("GTPATH on a drive without mapping", "D:\\GT", 76,
+                        "Path NOT Found !...........[Dos Error= 76]"),
+                 " (D:\\GT\\lv.cnf)\nlumov: Lumov stopped: run-time error 76 in openForAppend "
+                 "D:\\GT\\Lumov.Err"),
   };
   for (const ConfigurationCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -132,7 +161,12 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
 
     LumovRun run = runLumov(area, invocation);
     EXPECT_EQ(run.exitStatus, test.exitStatus);
-    EXPECT_EQ(run.errors, test.failure.empty() ? "" : "lumov: " + test.failure + "\n");
+    std::string after = test.after;
+    for (std::size_t at = after.find_first_of("@%"); at != std::string::npos;
+         at = after.find_first_of("@%", at)) {
+      after.replace(at, 1, after[at] == '@' ? area.at(driveFolder) : area.path());
+    }
+    EXPECT_EQ(run.errors, test.failure.empty() ? "" : "lumov: " + test.failure + after + "\n");
     if (test.converted) {
       EXPECT_EQ(area.read(areaFile("PD/DIR1")), standardDir1);
       EXPECT_EQ(area.read(areaFile("PD/dir2")), standardDir2);
@@ -143,7 +177,7 @@ TEST(BadConfiguration, EndsWithItsCodeOrRunsNormally) {
     // Every reported message reaches the error log, except that of number 5
     // (no row of its own) and those of a report that failed (the fatal report).
     bool logged = !test.failure.empty() && test.exitStatus != 5 &&
-                  test.failure.rfind("Lumov stopped: ", 0) != 0;
+                  test.after.find("Lumov stopped: ") == std::string::npos;
     EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")).find(test.failure) != std::string::npos &&
                   !test.failure.empty(),
               logged);

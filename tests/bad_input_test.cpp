@@ -96,6 +96,36 @@ std::string lfOnly(std::string text) {
   return out;
 }
 
+// Each CR LF as LF CR.
+std::string lfCr(std::string text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      out += "\n\r";
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The CR LF line ends as LF, CR LF and CR in turn, as an edited file may hold them.
+std::string mixedLineEnds(std::string text) {
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  std::string out;
+  int next = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      out += ends[next++ % 3];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 const std::string standardDirectories =
     "; GT Power download directories\r\n1 C:\\FILES\\ONE Utilities\r\n2 C:\\FILES\\TWO Games\r\n";
 const std::string standardFilesOne =
@@ -125,7 +155,9 @@ BadInput failing(const char* name, Reader reader, std::string input, int exitSta
 
 const std::string code249 = "Prodoor Path is missing -----> (  )..........[Error = 249]";
 const std::string code254 = "The # of Directories is less than ONE ( ?!? )...[Error = 254]";
-const std::string colourFailure = "Lumov stopped: run-time error 5 in setColour";
+// The report begun cannot show its banner, and ends at once.
+const std::string colourFailure =
+    "Unknown Error !...........[Dos Error= 5]\nlumov: Lumov stopped: run-time error 5 in setColour";
 
 std::string code252(const std::string& passed, const std::string& count) {
   return "Dir's Passed =" + passed + " and GTdir.bbs has " + count + "...[Error = 252]";
@@ -150,8 +182,9 @@ std::vector<BadInput> badInputs() {
              "NODESC.ARC       2560  02-03-91 *" + std::string(45, 'c') + "\r\n"),
       normal("lv.cnf a million lines", Reader::settings, repeated("XX=1\r\n", aMillion) + settings),
       normal("lv.cnf CR only", Reader::settings, crOnly(settings)),
-      // A line feed is no line end: one line, ND 2 and no PD.
-      failing("lv.cnf LF only", Reader::settings, lfOnly(settings), 249, code249),
+      // As the host's own tools write them.
+      normal("lv.cnf LF only", Reader::settings, lfOnly(settings)),
+      normal("lv.cnf line ends mixed", Reader::settings, mixedLineEnds(settings)),
       failing("ND=1E99", Reader::settings, "ND=1E99\r\nPD=C:\\PD\r\n", 252,
               code252(" 3.402823E+38", " 2")),
       failing("ND=-0", Reader::settings, "ND=-0\r\nPD=C:\\PD\r\n", 254, code254),
@@ -191,9 +224,8 @@ std::vector<BadInput> badInputs() {
       normal("gtdir.bbs a million lines", Reader::directories,
              repeated("; directory\r\n", aMillion) + standardDirectories),
       normal("gtdir.bbs CR only", Reader::directories, crOnly(standardDirectories)),
-      // One line, and it starts with the comment's ";": no directory at all.
-      failing("gtdir.bbs LF only", Reader::directories, lfOnly(standardDirectories), 252,
-              code252(" 2", " 0")),
+      normal("gtdir.bbs LF only", Reader::directories, lfOnly(standardDirectories)),
+      normal("gtdir.bbs line ends mixed", Reader::directories, mixedLineEnds(standardDirectories)),
 
       // files.bbs of directory 1
       normal("files.bbs empty", Reader::descriptions, "", ""),
@@ -211,9 +243,10 @@ std::vector<BadInput> badInputs() {
              repeated("X\r\n", aMillion) + "DEMO.ZIP      10 01-14-90 A demo program\r\n",
              repeated("X\r\n", aMillion) + oneLineEntry),
       normal("files.bbs CR only", Reader::descriptions, crOnly(standardFilesOne)),
-      // One line, which starts with a blank: copied as it is.
-      normal("files.bbs LF only", Reader::descriptions, lfOnly(standardFilesOne),
-             lfOnly(standardFilesOne) + "\r\n"),
+      normal("files.bbs LF only", Reader::descriptions, lfOnly(standardFilesOne)),
+      // LF CR is two line ends: each line is followed by an empty one.
+      normal("files.bbs LF CR", Reader::descriptions, lfCr(standardFilesOne),
+             " --- Utilities ---\r\n\r\nDEMO.ZIP        10240  01-14-90  A demo program\r\n\r\n"),
       normal("files.bbs sizes", Reader::descriptions,
              "ONE.ZIP      1D3 01-14-90 x\r\nTWO.ZIP      -0  01-14-90 x\r\n"
              "TRE.ZIP      1E9 01-14-90 x\r\nFOR.ZIP      .5e 01-14-90 x\r\n",
@@ -291,7 +324,7 @@ TEST(BadInput, EachReaderGivesItsResult) {
       EXPECT_EQ(run.errors, "lumov: " +
                                 textToUtf8("Unknown Parameter Passed ------>  (( " + token +
                                            " ))..........[Error = 250]") +
-                                "\n");
+                                " (lumov --help shows the usage)\n");
     } else {
       EXPECT_EQ(run.errors, test.failure.empty() ? "" : "lumov: " + test.failure + "\n");
     }

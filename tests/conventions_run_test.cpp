@@ -82,7 +82,7 @@ TEST(ConventionsRun, OtherCommandLinesAreTheProgramsOwn) {
     LumovRun run = runLumov(area, invocation);
     EXPECT_EQ(run.exitStatus, 250);
     EXPECT_EQ(run.errors, "lumov: Unknown Parameter Passed ------>  (( " + std::string(c.token) +
-                              " ))..........[Error = 250]\n");
+                              " ))..........[Error = 250] (lumov --help shows the usage)\n");
     EXPECT_GT(run.count("exit"), 0);
   }
 }

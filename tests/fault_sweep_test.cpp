@@ -9,7 +9,8 @@
 //   - an interrupted call or a short transfer changes nothing: status 0 and the
 //     clean run's files. Any other fault is either reported, with a number the
 //     host error can give for that operation (or a later failure's when the
-//     report fails again) and one line on standard error, or absorbed, leaving
+//     report fails again) and a line on standard error for each report begun,
+//     each naming the file on drive C it concerns, or absorbed, leaving
 //     exactly the clean run's files (a directory sync the user may not open, a
 //     status that says "absent" of a name the directory listing then finds);
 //   - a clean run afterwards succeeds with the clean listings.
@@ -356,11 +357,24 @@ void checkOutcome(const FaultCase& c, const Baseline& base, const LumovRun& run,
   std::set<int> numbers = possibleNumbers(c.operation, c.failure.error, c.failure.fromThenOn);
   if (!numbers.count(run.exitStatus)) problems << "status " << run.exitStatus << " unexpected\n";
   const std::string prefix = "lumov: ";
-  if (run.errors.rfind(prefix, 0) != 0 || run.errors.back() != '\n' ||
-      std::count(run.errors.begin(), run.errors.end(), '\n') != 1) {
-    problems << "standard error is not one line: \"" << run.errors << "\"\n";
-  } else if (numberNamed(run.errors.substr(prefix.size())) != run.exitStatus) {
-    problems << "standard error names another failure: " << run.errors;
+  std::vector<std::string> lines;
+  std::istringstream errors(run.errors);
+  for (std::string line; std::getline(errors, line);) lines.push_back(line);
+  if (lines.empty() || lines.size() > 2 || run.errors.back() != '\n') {
+    problems << "standard error is not one or two lines: \"" << run.errors << "\"\n";
+    return;
+  }
+  for (const std::string& line : lines) {
+    // "... [Dos Error= N] (C:\... = /...)" or "Lumov stopped: ... in OPERATION C:\...".
+    const bool stopped = line.rfind(prefix + "Lumov stopped: ", 0) == 0;
+    const bool named = stopped ? line.find(" C:\\") != std::string::npos
+                               : line.find("] (C:\\") != std::string::npos && line.back() == ')';
+    if (line.rfind(prefix, 0) != 0 || !named) {
+      problems << "a standard-error line names no file: " << line << "\n";
+    }
+  }
+  if (numberNamed(lines.back().substr(prefix.size())) != run.exitStatus) {
+    problems << "standard error ends with another failure: " << run.errors;
   }
 }
 

@@ -43,7 +43,7 @@ TEST(HostFailure, ProDoorDirectoryThatCannotBeListed) {
 
   const std::string message = "Path/File access Error !...........[Dos Error= 75]";
   EXPECT_EQ(run.exitStatus, 75);
-  EXPECT_EQ(run.errors, "lumov: " + message + "\n");
+  EXPECT_EQ(run.errors, "lumov: " + message + " (C:\\PD\\dir1 = " + proDoor + "/dir1)\n");
   EXPECT_EQ(treeContents(proDoor),
             (std::map<std::string, std::string>{{"DIR1", "old listing\r\n"}}));
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), message + "\r\n");
@@ -64,8 +64,13 @@ TEST(HostFailure, LogDirectoryThatCannotBeListed) {
   chmod(log.c_str(), 0777);
 
   EXPECT_EQ(run.exitStatus, 75);
-  EXPECT_EQ(run.errors,
-            "lumov: Lumov stopped: run-time error 75 in openForAppend C:\\LOG\\Lumov.Err\n");
+  // The cause first: the log cannot be looked into, nor then written.
+  EXPECT_EQ(
+      run.errors,
+      "lumov: Path/File access Error !...........[Dos Error= 75] (C:\\LOG\\Lumov.Err = " + log +
+          "/Lumov.Err)\n"
+          "lumov: Lumov stopped: run-time error 75 in openForAppend "
+          "C:\\LOG\\Lumov.Err\n");
   EXPECT_EQ(treeContents(log),
             (std::map<std::string, std::string>{{"LUMOV.ERR", "an earlier run\r\n"}}));
   EXPECT_FALSE(fs::exists(area.at(areaFile("PD/dir1"))));
@@ -86,7 +91,11 @@ TEST(HostFailure, DiskFullInTheMiddleOfALogLine) {
   LumovRun run = runLumov(area, invocation);
 
   EXPECT_EQ(run.exitStatus, 61);
-  EXPECT_EQ(run.errors, "lumov: Lumov stopped: run-time error 61 in closeFile C:\\GT\\Lumov.Err\n");
+  EXPECT_EQ(run.errors,
+            "lumov: Disk is FULL !...........[Dos Error= 61] (C:\\GT\\Lumov.Err = " +
+                area.at(areaFile("GT/Lumov.Err")) +
+                ")\n"
+                "lumov: Lumov stopped: run-time error 61 in closeFile C:\\GT\\Lumov.Err\n");
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), earlier);
   // Directory 1 was complete before the failure; directory 2's was never put
   // in place.

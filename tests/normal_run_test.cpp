@@ -1,6 +1,7 @@
 // Whole runs that end in good order: the completion screen, the help pages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -81,6 +82,36 @@ TEST(NormalRun, ConvertsAndEndsWithTheTotal) {
   EXPECT_EQ(completed.text(10, 8, 15), "Gt Path = C:\\GT");
   EXPECT_EQ(completed.text(11, 8, 15), "PD Path = C:\\PD");
   EXPECT_EQ(completed.text(3, 6, 8), "Version:");
+}
+
+// An area kept with the host's own tools: every file with line feeds alone,
+// a directory named in UTF-8 that gtdir.bbs names in code page 437. It
+// converts as the same area written on DOS does; the listing and the log keep
+// their CR LF and code page 437.
+TEST(NormalRun, AreaWrittenWithTheHostsTools) {
+  TempDir area;
+  writeStandardArea(area);
+  area.write(areaFile("GT/lv.cnf"), "ND=2\nPD=C:\\PD\n");
+  area.write(areaFile("GT/gt.cnf"), "FG=14\nHF=15\nWR=9\nWF=11\nDU=10\n");
+  area.write(areaFile("GT/gtdir.bbs"), "1 C:\\FILES\\ONE Utilities\n2 C:\\FILES\\M\x9aSIK Music\n");
+  area.write(areaFile("files/M\xc3\x9cSIK/files.bbs"), "NODESC.ARC   2.5 02-03-91*\n");
+  area.write(areaFile("files/one/files.bbs"),
+             " --- Utilities ---\nDEMO.ZIP      10 01-14-90 A demo program\n");
+  LumovRun run = runLumov(area, {});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(area.read(areaFile("PD/dir1")), standardDir1);
+  EXPECT_EQ(area.read(areaFile("PD/dir2")), standardDir2);
+  EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")),
+            "NO Description Found For:  C:\\FILES\\M\x9aSIK\\nodesc.arc\r\n");
+
+  // Missing, the directory is named on standard error as the screen shows it.
+  std::filesystem::remove_all(area.at(areaFile("files/M\xc3\x9cSIK")));
+  run = runLumov(area, {});
+  EXPECT_EQ(run.exitStatus, 76);
+  EXPECT_EQ(run.errors,
+            "lumov: Path NOT Found !...........[Dos Error= 76] (C:\\FILES\\MÜSIK\\files.bbs = " +
+                area.at(areaFile("files")) + "/MÜSIK/files.bbs)\n");
 }
 
 // ND picks the directories of gtdir.bbs; /Q names them; more than the table

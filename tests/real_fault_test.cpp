@@ -30,6 +30,14 @@ const std::string message75 = "Path/File access Error !...........[Dos Error= 75
 const std::string message76 = "Path NOT Found !...........[Dos Error= 76]";
 const std::string message61 = "Disk is FULL !...........[Dos Error= 61]";
 
+// Text with "@" standing for the host directory of drive C.
+std::string onDrive(const TempDir& area, std::string text) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+    text.replace(at, 1, area.at(driveFolder));
+  }
+  return text;
+}
+
 void writeArea(const TempDir& area) {
   writeStandardArea(area);
   area.write(areaFile("PD/DIR1"), oldListing);
@@ -54,7 +62,8 @@ struct RealFault {
   const char* name;
   void (*arrange)(const TempDir& area);
   int exitStatus;
-  std::string failure;  // the standard-error line after "lumov: "
+  std::string failure;  // the report's message, on standard error after "lumov: "
+  std::string after;    // after it there: the file ("@" for drive C's folder), later reports
   bool logged;          // the failure's message ends the error log
   Tree changed;         // files of the drive that differ afterwards (the log aside)
 };
@@ -68,6 +77,7 @@ TEST(RealFault, EachIsReportedAndLosesNoListing) {
        },
        75,
        message75,
+       " (C:\\FILES\\ONE\\files.bbs = @/files/one/files.bbs)",
        true,
        {}},
       {"a ProDoor directory that is a file",
@@ -77,6 +87,7 @@ TEST(RealFault, EachIsReportedAndLosesNoListing) {
        },
        76,
        message76,
+       " (C:\\PD\\dir1 = @/PD/dir1)",
        true,
        {}},
       {"a listing that is a directory",
@@ -86,6 +97,7 @@ TEST(RealFault, EachIsReportedAndLosesNoListing) {
        },
        75,
        message75,
+       " (C:\\PD\\dir1 = @/PD/dir1)",
        true,
        {}},
       // Directory 2's missing description cannot be logged, and neither can
@@ -95,7 +107,9 @@ TEST(RealFault, EachIsReportedAndLosesNoListing) {
          area.write(areaFile("GT/lv.cnf"), std::string(standardSettings) + "EP=C:\\NOLOG\r\n");
        },
        76,
-       "Lumov stopped: run-time error 76 in openForAppend C:\\NOLOG\\Lumov.Err",
+       message76,
+       " (C:\\NOLOG\\Lumov.Err = @/NOLOG/Lumov.Err)\n"
+       "lumov: Lumov stopped: run-time error 76 in openForAppend C:\\NOLOG\\Lumov.Err",
        false,
        {{"GT/lv.cnf", std::string(standardSettings) + "EP=C:\\NOLOG\r\n"},
         {"PD/DIR1", standardDir1}}},
@@ -103,12 +117,14 @@ TEST(RealFault, EachIsReportedAndLosesNoListing) {
        [](const TempDir& area) { area.write(areaFile("GT/lv.cnf"), "ND=2\r\nPD=D:\\PD\r\n"); },
        76,
        message76,
+       " (D:\\PD\\dir1)",
        true,
        {{"GT/lv.cnf", "ND=2\r\nPD=D:\\PD\r\n"}}},
       {"a listing too large for the file-size limit",
        [](const TempDir& area) { area.write(areaFile("files/one/files.bbs"), manyEntries(300)); },
        61,
        message61,
+       " (C:\\PD\\dir1 = @/PD/DIR1)",
        true,
        {{"files/one/files.bbs", manyEntries(300)}}},
   };
@@ -124,7 +140,7 @@ TEST(RealFault, EachIsReportedAndLosesNoListing) {
     LumovRun run = runLumov(area, invocation);
 
     EXPECT_EQ(run.exitStatus, fault.exitStatus);
-    EXPECT_EQ(run.errors, "lumov: " + fault.failure + "\n");
+    EXPECT_EQ(run.errors, "lumov: " + fault.failure + onDrive(area, fault.after) + "\n");
     Tree expected = before;
     for (const auto& [path, content] : fault.changed) expected[path] = content;
     EXPECT_EQ(driveWithoutLog(area), expected);
@@ -151,7 +167,12 @@ TEST(RealFault, ErrorLogOnDevFull) {
   LumovRun run = runLumov(area, LumovInvocation{});
 
   EXPECT_EQ(run.exitStatus, 61);
-  EXPECT_EQ(run.errors, "lumov: Lumov stopped: run-time error 61 in closeFile C:\\GT\\Lumov.Err\n");
+  EXPECT_EQ(
+      run.errors,
+      onDrive(area,
+              "lumov: " + message61 +
+                  " (C:\\GT\\Lumov.Err = @/GT/Lumov.Err)\n"
+                  "lumov: Lumov stopped: run-time error 61 in closeFile C:\\GT\\Lumov.Err\n"));
   const std::string link = area.at(areaFile("GT/Lumov.Err"));
   ASSERT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), "/dev/full");
@@ -175,7 +196,7 @@ TEST(RealFault, ProDoorDirectoryThatCannotBeEntered) {
   chmod(proDoor.c_str(), 0777);
 
   EXPECT_EQ(run.exitStatus, 75);
-  EXPECT_EQ(run.errors, "lumov: " + message75 + "\n");
+  EXPECT_EQ(run.errors, "lumov: " + message75 + onDrive(area, " (C:\\PD\\dir1 = @/PD/dir1)\n"));
   EXPECT_EQ(treeContents(proDoor), (Tree{{"DIR1", oldListing}}));
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), message75 + "\r\n");
 }
@@ -222,7 +243,7 @@ TEST(RealFault, SmallFileSystemThatFills) {
   if (run.exitStatus == 99) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
 
   EXPECT_EQ(run.exitStatus, 61);
-  EXPECT_EQ(run.errors, "lumov: " + message61 + "\n");
+  EXPECT_EQ(run.errors, "lumov: " + message61 + onDrive(area, " (C:\\PD\\dir1 = @/PD/DIR1)\n"));
   EXPECT_EQ(treeContents(area.at("pd-after")), (Tree{{"DIR1", oldListing}}));
   EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), message61 + "\r\n");
 }
@@ -238,7 +259,8 @@ TEST(RealFault, ReadOnlyFileSystem) {
   if (run.exitStatus == 99) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
 
   EXPECT_EQ(run.exitStatus, 70);
-  EXPECT_EQ(run.errors, "lumov: Unknown Error !...........[Dos Error= 70]\n");
+  EXPECT_EQ(run.errors, "lumov: Unknown Error !...........[Dos Error= 70]" +
+                            onDrive(area, " (C:\\PD\\dir1 = @/PD/DIR1)\n"));
   EXPECT_EQ(treeContents(area.at("pd-after")), (Tree{{"DIR1", oldListing}}));
   EXPECT_FALSE(area.exists(areaFile("GT/Lumov.Err")));
 }

@@ -260,7 +260,9 @@ TEST(TerminalRun, TextIsShownNeverSentRaw) {
   run.send("k");
   EXPECT_EQ(run.waitForEnd(), 250);
   EXPECT_EQ(run.output.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(run.output.find("lumov: " + message + "\r\n"), std::string::npos);  // standard error
+  // Standard error, which points at the usage.
+  EXPECT_NE(run.output.find("lumov: " + message + " (lumov --help shows the usage)\r\n"),
+            std::string::npos);
   // Colours are sent: light green (10) for the message.
   EXPECT_NE(run.output.find("\x1b[0;92;40m"), std::string::npos);
 }

@@ -10,7 +10,7 @@ std::string errorLogName(const RunSettings& run) {
 }
 
 bool errorLogWritten(const RunSettings& run) {
-  return run.errorLogOff == "FALSE" && !run.errorLogDir.empty();
+  return run.errorLogOff == "FALSE" && !run.withoutGtPath;
 }
 
 // Opened and closed for every line, so that everything logged before a later

@@ -3,6 +3,7 @@
 #include "errors/errors.h"
 #include "foundation/clock.h"
 #include "foundation/console.h"
+#include "foundation/cp437.h"
 #include "foundation/numbers.h"
 #include "foundation/text.h"
 #include "screens/screens.h"
@@ -39,8 +40,12 @@ RunOutcome reportErrorCode(RunSettings& run) {
   // Chosen by number, so " 247" and "247" name the same code.
   float number = readNumber(run.errorCode);
   std::string message = codeMessage(run, number, run.errorCode);
+  std::string line = textToUtf8(message);
+  // A slip on the command line points at the usage.
+  if (number == 250) line += " (lumov --help shows the usage)";
+  run.reportLines.push_back(std::move(line));
   presentError(run, message, true);
-  return RunOutcome{static_cast<int>(roundToInteger(number)), message};
+  return RunOutcome{static_cast<int>(roundToInteger(number)), run.reportLines};
 }
 
 void presentError(RunSettings& run, const std::string& message, bool withBell) {

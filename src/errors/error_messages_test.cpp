@@ -76,6 +76,7 @@ TEST_F(ReportTest, EveryMessage) {
     run.offendingParameter = test.code == " 250" ? "/XYZ" : "Q";
     run.lastDirectory = 12.5f;
     run.gtDirCount = 10;
+    run.reportLines.clear();
     RunOutcome outcome;
     if (test.runTime) {
       outcome = handleRunTimeError(run, RunTimeError(std::stoi(test.code), "test"));
@@ -84,7 +85,9 @@ TEST_F(ReportTest, EveryMessage) {
       outcome = reportErrorCode(run);
     }
     EXPECT_EQ(outcome.exitStatus, test.exitStatus);
-    EXPECT_EQ(outcome.failureLine, test.message);
+    // Standard error has the message; after 250, a pointer to the usage too.
+    const std::string usage = test.exitStatus == 250 ? " (lumov --help shows the usage)" : "";
+    EXPECT_EQ(outcome.failureLines, std::vector<std::string>{test.message + usage});
     // A logged report ends by clearing; the general one leaves its screen.
     const Screen& shown = test.logged ? lastCleared() : screen();
     EXPECT_EQ(cellsText(shown, 12, 1, 80),

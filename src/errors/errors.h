@@ -14,9 +14,10 @@ namespace lumov {
 
 // errorLogDir\Lumov.Err ("\Lumov.Err" while errorLogDir is empty).
 std::string errorLogName(const RunSettings& run);
-// Whether the log is written: MF leaves it on, and its directory is known. With
-// no GT Power directory the log would be in the host's root directory, which a
-// user may not write and root must not litter.
+// Whether the log is written: MF leaves it on, and GTPATH named a GT Power
+// directory. Without one the log would be in the host's root directory, which
+// a user may not write and root must not litter; GTPATH=\ names the root on
+// purpose, and then its Lumov.Err is the log.
 bool errorLogWritten(const RunSettings& run);
 void appendToErrorLog(const RunSettings& run, const std::string& text);
 // appendToErrorLog of several lines, each ended by CR LF, of which only the
@@ -25,13 +26,25 @@ void appendLinesToErrorLog(const RunSettings& run, std::string_view lines);
 void drawErrorBanner(const RunSettings& run);
 
 // The message for run.errorCode, reported with the bell; the outcome is the
-// code and its message. A failure during the report is left to the handler.
+// code and the reports' lines. A failure during the report is left to the
+// handler.
 RunOutcome reportErrorCode(RunSettings& run);
 // Banner, message, log, log line, then help or the closing line; clears.
 void presentError(RunSettings& run, const std::string& message, bool withBell);
-// The report of a run-time error; the outcome is its number and message. A
-// failure inside this report ends at once with the fatal report, and the
-// outcome is then that failure's number, alone.
+// The report of a run-time error; the outcome is its number and the reports'
+// lines. A failure inside this report ends at once with the fatal report, and
+// the outcome is then that failure's number.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);
+
+// Standard error's line of a report (UTF-8): its message and, for a failure of
+// a file operation, " (NAME = HOST PATH)", the host path only where it differs
+// from the name.
+std::string reportLine(const std::string& message, const RunTimeError& failure);
+// " = HOST PATH" for a failure's file, "" where the host path is the same as
+// the name or unknown.
+std::string hostPathSuffix(const RunTimeError& failure);
+// A host path as UTF-8 when it is UTF-8, else as the screen shows its bytes; a
+// control character always as the screen shows it, never raw.
+std::string hostPathText(const std::string& path);
 
 }  // namespace lumov

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lumov {
 
 struct RunOutcome {
   int exitStatus = 0;
-  std::string failureLine;  // for standard error after a reported failure, else ""
+  // After a reported failure, standard error's lines (UTF-8, without the
+  // program's name): one for each report begun, in order; else none.
+  std::vector<std::string> failureLines;
 };
 
 }  // namespace lumov

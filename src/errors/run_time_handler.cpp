@@ -4,6 +4,7 @@
 
 #include "errors/errors.h"
 #include "foundation/console.h"
+#include "foundation/cp437.h"
 #include "foundation/numbers.h"
 #include "foundation/screen.h"
 #include "foundation/text.h"
@@ -55,25 +56,36 @@ std::string numberWithoutSign(int number) {
 // The end of a run that could not be reported in full: from row 13 on, with
 // operations that cannot fail, so the screen above stays as the failure left it.
 // Kept to rows 13 to 23 so that its line end never scrolls row 1 away. The
-// text, such as "Lumov stopped: run-time error 61 in openForAppend
-// C:\GT\Lumov.Err", is also the line for standard error.
+// text is such as "Lumov stopped: run-time error 61 in closeFile
+// C:\GT\Lumov.Err"; "" when there is no memory even for it.
 std::string fatalReport(const RunTimeError& failure) noexcept {
   try {
     std::string text = "Lumov stopped: run-time error " + numberWithoutSign(failure.number);
-    if (!failure.where.empty()) text += " in " + failure.where;
+    const std::string& where = failure.where.empty() ? failure.name : failure.where;
+    if (!where.empty()) text += " in " + where;
     constexpr std::size_t room = 11 * screenColumns;
     locate(13, 1);
     printLine(text.size() > room ? text.substr(0, room) : text);
     return text;
   } catch (...) {
-    // Out of memory even for this line: the exit status still tells.
     return {};
   }
 }
 
-RunOutcome nestedFailure(const RunTimeError& later) {
+// The report of a failure that struck inside the report of another: the
+// final report, also standard error's line, with the host path of its file
+// unless the report it struck in has just named that file with it.
+RunOutcome nestedFailure(RunSettings& run, const RunTimeError& first, const RunTimeError& later) {
   std::string text = fatalReport(later);
-  return RunOutcome{later.number, text.empty() ? numberWithoutSign(later.number) : text};
+  try {
+    std::string line = text.empty() ? numberWithoutSign(later.number) : textToUtf8(text);
+    const bool named = later.name == first.name && later.hostPath == first.hostPath;
+    if (!text.empty() && !later.name.empty() && !named) line += hostPathSuffix(later);
+    run.reportLines.push_back(std::move(line));
+  } catch (...) {
+    // Out of memory even for this line: the exit status still tells.
+  }
+  return RunOutcome{later.number, run.reportLines};
 }
 
 }  // namespace
@@ -84,22 +96,23 @@ RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
     const char* text = ownText(number);
     std::string message =
         std::string(text ? text : generalText) + numberToText(static_cast<float>(number)) + "]";
+    run.reportLines.push_back(reportLine(message, failure));
     if (text) {
       presentError(run, message, false);
-      return RunOutcome{number, message};
+      return RunOutcome{number, run.reportLines};
     }
     drawErrorBanner(run);
     locate(12, 6);
     printLine(message);
     fatalReport(failure);
-    return RunOutcome{number, message};
+    return RunOutcome{number, run.reportLines};
   } catch (const RunTimeError& later) {
     // A failure inside this report: no second report, the run ends here.
-    return nestedFailure(later);
+    return nestedFailure(run, failure, later);
   } catch (const std::bad_alloc&) {
-    return nestedFailure(RunTimeError(14, "memory"));
+    return nestedFailure(run, failure, RunTimeError(14, "memory"));
   } catch (const std::length_error&) {
-    return nestedFailure(RunTimeError(14, "memory"));
+    return nestedFailure(run, failure, RunTimeError(14, "memory"));
   }
 }
 

@@ -19,12 +19,51 @@ std::string padded(const std::string& text) {
   return text + std::string(80 - text.size(), ' ');
 }
 
+RunTimeError fileFailure(int number, const std::string& operation, const std::string& name,
+                         const std::string& hostPath) {
+  RunTimeError failure(number, operation + " " + name);
+  failure.name = name;
+  failure.hostPath = hostPath;
+  return failure;
+}
+
+// The screen and the log show the message; standard error adds the file.
 TEST_F(HandlerTest, OwnRowIsReportedWithoutBell) {
-  RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput C:\\GT\\lv.cnf"));
+  const std::string message = "File NOT Found !...........[Dos Error= 53]";
+  RunOutcome outcome = handleRunTimeError(
+      run, fileFailure(53, "openForInput", "C:\\GT\\lv.cnf", "/srv/bbs/c/gt/lv.cnf"));
   EXPECT_EQ(outcome.exitStatus, 53);
-  EXPECT_EQ(outcome.failureLine, "File NOT Found !...........[Dos Error= 53]");
+  EXPECT_EQ(outcome.failureLines,
+            std::vector<std::string>{message + " (C:\\GT\\lv.cnf = /srv/bbs/c/gt/lv.cnf)"});
   EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "clear"}));
-  EXPECT_EQ(drive.read("GT/Lumov.Err"), outcome.failureLine + "\r\n");
+  EXPECT_EQ(cellsText(host.screens.back(), 12, 1, 80), padded("     " + message));
+  EXPECT_EQ(drive.read("GT/Lumov.Err"), message + "\r\n");
+}
+
+// The name as the program formed it, mapped as on the screen; the host path
+// only where it differs, as UTF-8 where it is UTF-8, never a control byte raw.
+TEST_F(HandlerTest, StandardErrorNamesTheFileAndItsHostPath) {
+  const std::string message = "Path/File access Error !...........[Dos Error= 75]";
+  const struct {
+    std::string name, hostPath, named;
+  } cases[] = {
+      {"C:\\PD\\dir1", "/srv/bbs/c/PD/dir1", " (C:\\PD\\dir1 = /srv/bbs/c/PD/dir1)"},
+      {"/srv/files/files.bbs", "/srv/files/files.bbs", " (/srv/files/files.bbs)"},
+      {"D:\\GT\\lv.cnf", "", " (D:\\GT\\lv.cnf)"},  // a drive without a directory
+      {"C:\\FILES\\M\x9aSIK\\files.bbs", "/c/FILES/M\xc3\x9cSIK/files.bbs",
+       " (C:\\FILES\\MÜSIK\\files.bbs = /c/FILES/MÜSIK/files.bbs)"},
+      {"C:\\FILES\\M\x9aSIK", "/c/FILES/M\x9aSIK", " (C:\\FILES\\MÜSIK = /c/FILES/MÜSIK)"},
+      {"C:\\A\x1b[2J", "/c/A\x1b[2J", " (C:\\A←[2J = /c/A←[2J)"},
+      {"C:\\B", "/c/\xc2\x9b\x32J\x7f", " (C:\\B = /c/┬¢2J⌂)"},  // C1 and DEL controls
+      {"C:\\C", "/c/\xed\xa0\x80", " (C:\\C = /c/φá\xc3\x87)"},  // a surrogate is no UTF-8
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.named);
+    run.reportLines.clear();
+    RunOutcome outcome =
+        handleRunTimeError(run, fileFailure(75, "openForInput", test.name, test.hostPath));
+    EXPECT_EQ(outcome.failureLines, std::vector<std::string>{message + test.named});
+  }
 }
 
 // No row of its own: banner and message, then the fatal report; nothing
@@ -34,13 +73,15 @@ TEST_F(HandlerTest, GeneralMessageEndsWithFatalReport) {
   host.keys = "abc";
   RunOutcome outcome = handleRunTimeError(run, RunTimeError(5, "setColour"));
   EXPECT_EQ(outcome.exitStatus, 5);
-  EXPECT_EQ(outcome.failureLine, "Unknown Error !...........[Dos Error= 5]");
+  // One report: the fatal report ends it, and gives no line of its own.
+  EXPECT_EQ(outcome.failureLines,
+            std::vector<std::string>{"Unknown Error !...........[Dos Error= 5]"});
   EXPECT_EQ(host.events, (std::vector<std::string>{"clear"}));
   EXPECT_EQ(host.keys, "abc");
   EXPECT_FALSE(drive.exists("GT/Lumov.Err"));
   const Screen& s = screen();
   EXPECT_EQ(cellsText(s, 4, 23, 7), "ERROR !");
-  EXPECT_EQ(rowText(s, 12), padded("     " + outcome.failureLine));
+  EXPECT_EQ(rowText(s, 12), padded("     Unknown Error !...........[Dos Error= 5]"));
   EXPECT_EQ(rowText(s, 13), padded("Lumov stopped: run-time error 5 in setColour"));
   for (int row = 14; row <= 24; ++row) EXPECT_EQ(rowText(s, row), std::string(80, ' '));
   EXPECT_EQ(rowText(s, 7), std::string(80, ' '));
@@ -58,11 +99,12 @@ TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
     bool logged;
     int shownRow;  // what the failure left on the screen above the report
     std::string shown;
-    std::string stopped;  // the fatal report, also the standard-error line
+    std::string stopped;        // the fatal report, also the last standard-error line
+    std::string hostPath = "";  // added to that line, below the drive
   } cases[] = {
       {"log directory missing", "C:\\NOPE", 1, 5, "", 76, "abc", false, 12,
        "     File NOT Found !...........[Dos Error= 53]",
-       "Lumov stopped: run-time error 76 in openForAppend C:\\NOPE\\Lumov.Err"},
+       "Lumov stopped: run-time error 76 in openForAppend C:\\NOPE\\Lumov.Err", "/NOPE/Lumov.Err"},
       {"banner colour", "C:\\GT", 40, 5, "", 5, "abc", false, 10, "before the failure",
        "Lumov stopped: run-time error 5 in setColour"},
       {"help page colour", "C:\\GT", 1, 40, "YES", 5, "c", true, 8,
@@ -81,10 +123,15 @@ TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
     run.colourWR = test.colourWR;
     run.colourWF = test.colourWF;
     run.helpMode = test.helpMode;
+    run.reportLines.clear();
 
     RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput"));
     EXPECT_EQ(outcome.exitStatus, test.number);
-    EXPECT_EQ(outcome.failureLine, test.stopped);
+    // First the report that was begun, then the failure that ended it.
+    const std::string named = test.hostPath.empty() ? "" : " = " + drive.path() + test.hostPath;
+    EXPECT_EQ(outcome.failureLines,
+              (std::vector<std::string>{"File NOT Found !...........[Dos Error= 53]",
+                                        test.stopped + named}));
     const Screen& s = screen();
     EXPECT_EQ(cellsText(s, 13, 1, test.stopped.size()), test.stopped);
     EXPECT_EQ(cellsText(s, test.shownRow, 1, test.shown.size()), test.shown);

@@ -1,6 +1,7 @@
 // The files of the host, named as the program forms them ("C:\GT\lv.cnf"). Every
 // operation raises RunTimeError with the run-time error number of its failure,
-// leaving `where` for the caller to fill in. A lookup that cannot look (a
+// leaving `where` for the caller to fill in; an operation on a name may fill in
+// the name and its host path. A lookup that cannot look (a
 // directory that cannot be listed, an I/O error) fails; it never means "absent".
 #pragma once
 

@@ -1,10 +1,16 @@
 #include "foundation/files.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "foundation/console.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
 #include "foundation/run_time_error.h"
@@ -99,13 +105,23 @@ void forget(OpenFile& file) {
   file.open = false;
 }
 
-// Fills in the operation and the file's name of a failure the host left bare.
-void nameFailure(RunTimeError& error, const char* operation, const std::string& name) {
+// Fills in what a failure the host left bare concerns: the operation, the
+// file's name as the program formed it and, when known, its host path.
+void nameFailure(RunTimeError& error, const char* operation, const std::string& name,
+                 const std::string& hostPath = std::string()) {
   if (error.where.empty()) error.where = std::string(operation) + " " + name;
+  if (error.name.empty()) error.name = name;
+  if (error.hostPath.empty() && error.name == name) error.hostPath = hostPath;
 }
 
-[[noreturn]] void raiseFor(int number, const char* operation, const std::string& name) {
-  raiseRunTimeError(number, std::string(operation) + " " + name);
+void nameFailure(RunTimeError& error, const char* operation, const OpenFile& file) {
+  nameFailure(error, operation, file.name, file.hostPath);
+}
+
+[[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file) {
+  RunTimeError error(number, "");
+  nameFailure(error, operation, file);
+  throw error;
 }
 
 OpenFile& openState(TextFile& file, const char* operation) {
@@ -200,7 +216,7 @@ void closeState(OpenFile& file, const char* operation) {
   try {
     closeState(file);
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, file.name);
+    nameFailure(error, operation, file);
     throw;
   }
 }
@@ -242,32 +258,63 @@ void appendWithoutNuls(std::string& line, const char* from, const char* to) {
   }
 }
 
+// The bytes of a word that are equal to b, each as its high bit; exact, with
+// no carry from one byte into the next.
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t x = word ^ (0x0101010101010101ull * b);
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// The first carriage return or line feed in [from, to), or to. One pass, a word
+// at a time: whichever ends the line, the search stops at the line's end.
+const char* lineEndIn(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  for (; to - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int ends = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)));
+    if (ends != 0) return from + std::countr_zero(static_cast<unsigned>(ends));
+  }
+#endif
+  for (; to - from >= 8; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (const std::uint64_t ends = bytesEqual(word, '\r') | bytesEqual(word, '\n')) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(ends)
+                                                                 : std::countl_zero(ends);
+      return from + bit / 8;
+    }
+  }
+  while (from != to && *from != '\r' && *from != '\n') ++from;
+  return from;
+}
+
+// A line ends at a carriage return and the line feed right after it, at a
+// carriage return alone, or at a line feed alone (as the host's own tools write
+// them); bytes 0 are dropped from it, but still stand between a carriage return
+// and a line feed.
 void readLineFrom(OpenFile& file, std::string& line) {
   line.clear();
   while (hasMore(file)) {
     const char* data = file.buffer.data();
     const char* start = data + file.next;
-    const char* stop = data + file.filled;
-    const void* found = std::memchr(start, '\r', static_cast<size_t>(stop - start));
-    const char* carriageReturn = found ? static_cast<const char*>(found) : stop;
-    appendWithoutNuls(line, start, carriageReturn);
-    file.next = carriageReturn - data;
-    if (!found) continue;
+    const char* end = lineEndIn(start, data + file.filled);
+    appendWithoutNuls(line, start, end);
+    file.next = end - data;
+    if (file.next == file.filled) continue;
     ++file.next;
-    // A carriage return right after a kept line feed is an ordinary character.
-    if (!line.empty() && line.back() == '\n') {
-      line.push_back('\r');
-      continue;
-    }
-    if (hasMore(file) && file.buffer[file.next] == '\n') ++file.next;
+    if (*end == '\r' && hasMore(file) && file.buffer[file.next] == '\n') ++file.next;
     return;
   }
 }
 
-// The usual line lies whole in the buffer with its line end, holds no byte 0
-// and does not end in a line feed (after which a carriage return is an
-// ordinary character): it is taken where it lies. Any other goes the general
-// way, into the file's own copy.
+// The usual line lies whole in the buffer with its line end (and, after a
+// carriage return, the byte that tells whether a line feed belongs to it) and
+// holds no byte 0: it is taken where it lies. Any other goes the general way,
+// into the file's own copy.
 std::string_view readLineViewFrom(OpenFile& file) {
   const char* data = file.buffer.data();
   const char* start = data + file.next;
@@ -277,16 +324,11 @@ std::string_view readLineViewFrom(OpenFile& file) {
     const void* nul = std::memchr(start, 0, static_cast<size_t>(stop - start));
     file.nextNul = nul ? static_cast<const char*>(nul) - data : file.filled;
   }
-  const void* found = std::memchr(start, '\r', static_cast<size_t>(stop - start));
-  if (found != nullptr) {
-    const char* carriageReturn = static_cast<const char*>(found);
-    const size_t size = static_cast<size_t>(carriageReturn - start);
-    if (carriageReturn + 1 < stop && (size == 0 || carriageReturn[-1] != '\n') &&
-        carriageReturn - data <= file.nextNul) {
-      file.next = carriageReturn + 1 - data;
-      if (carriageReturn[1] == '\n') ++file.next;
-      return std::string_view(start, size);
-    }
+  const char* end = lineEndIn(start, stop);
+  if (end - data < file.nextNul && (*end == '\n' || end + 1 < stop)) {
+    file.next = end + 1 - data;
+    if (*end == '\r' && end[1] == '\n') ++file.next;
+    return std::string_view(start, static_cast<size_t>(end - start));
   }
   // A huge line's copy is not kept for the lines after it.
   if (file.line.capacity() > static_cast<size_t>(bufferSize)) std::string().swap(file.line);
@@ -297,7 +339,9 @@ std::string_view readLineViewFrom(OpenFile& file) {
 void checkNotOpenForWriting(const std::string& hostPath) {
   for (const OpenFile* file : openFiles()) {
     if (file->open && isWriting(*file) && file->hostPath == hostPath) {
-      raiseRunTimeError(55, "");
+      RunTimeError error(55, "");
+      error.hostPath = hostPath;
+      throw error;
     }
   }
 }
@@ -446,37 +490,37 @@ TextFile openAheadForReplacement(const std::string& name) {
 
 bool atEnd(TextFile& file) {
   OpenFile& state = openState(file, "atEnd");
-  if (state.mode != FileMode::input) raiseFor(54, "atEnd", state.name);
+  if (state.mode != FileMode::input) raiseFor(54, "atEnd", state);
   try {
     return !hasMore(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "atEnd", state.name);
+    nameFailure(error, "atEnd", state);
     throw;
   }
 }
 
 std::string readLine(TextFile& file) {
   OpenFile& state = openState(file, "readLine");
-  if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
+  if (state.mode != FileMode::input) raiseFor(54, "readLine", state);
   try {
     if (!hasMore(state)) raiseRunTimeError(62, "");
     std::string line;
     readLineFrom(state, line);
     return line;
   } catch (RunTimeError& error) {
-    nameFailure(error, "readLine", state.name);
+    nameFailure(error, "readLine", state);
     throw;
   }
 }
 
 std::string_view readLineView(TextFile& file) {
   OpenFile& state = openState(file, "readLine");
-  if (state.mode != FileMode::input) raiseFor(54, "readLine", state.name);
+  if (state.mode != FileMode::input) raiseFor(54, "readLine", state);
   try {
     if (!hasMore(state)) raiseRunTimeError(62, "");
     return readLineViewFrom(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "readLine", state.name);
+    nameFailure(error, "readLine", state);
     throw;
   }
 }
@@ -485,7 +529,7 @@ namespace {
 
 void writeTo(TextFile& file, const char* operation, std::string_view text, bool lineEnd) {
   OpenFile& state = openState(file, operation);
-  if (!isWriting(state)) raiseFor(54, operation, state.name);
+  if (!isWriting(state)) raiseFor(54, operation, state);
   try {
     const long extra = lineEnd ? 2 : 0;
     const long size = static_cast<long>(text.size());
@@ -496,7 +540,7 @@ void writeTo(TextFile& file, const char* operation, std::string_view text, bool 
     if (size < bufferSize) state.pending.append(text.data(), size);
     if (lineEnd) state.pending.append("\r\n", 2);
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, state.name);
+    nameFailure(error, operation, state);
     throw;
   }
 }
@@ -513,7 +557,7 @@ void writeLine(TextFile& file, std::string_view text) {
 
 char* startLine(TextFile& file, long size) {
   OpenFile& state = openState(file, "writeLine");
-  if (!isWriting(state)) raiseFor(54, "writeLine", state.name);
+  if (!isWriting(state)) raiseFor(54, "writeLine", state);
   state.lineStart = state.pending.size;
   return state.pending.room(size + 2);
 }
@@ -537,7 +581,7 @@ void endLine(TextFile& file, const char* end) {
   try {
     writeOut(state, pending.bytes.get(), before);
   } catch (RunTimeError& error) {
-    nameFailure(error, "writeLine", state.name);
+    nameFailure(error, "writeLine", state);
     throw;
   }
   std::memmove(pending.bytes.get(), line, static_cast<size_t>(size));
@@ -549,7 +593,7 @@ void flushFile(TextFile& file) {
   try {
     flushPending(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "closeFile", state.name);
+    nameFailure(error, "closeFile", state);
     throw;
   }
 }
@@ -573,6 +617,7 @@ namespace {
 struct UnsyncedDirectory {
   std::string directory;
   std::string firstListing;
+  std::string firstTarget;  // its host path
 };
 
 std::vector<UnsyncedDirectory>& unsyncedDirectories() {
@@ -580,18 +625,19 @@ std::vector<UnsyncedDirectory>& unsyncedDirectories() {
   return directories;
 }
 
-void noteRenameIn(const std::string& directory, const std::string& listing) {
+void noteRenameIn(const Replacement& replacement, const std::string& listing) {
   for (const UnsyncedDirectory& unsynced : unsyncedDirectories()) {
-    if (unsynced.directory == directory) return;
+    if (unsynced.directory == replacement.directory) return;
   }
-  unsyncedDirectories().push_back(UnsyncedDirectory{directory, listing});
+  unsyncedDirectories().push_back(
+      UnsyncedDirectory{replacement.directory, listing, replacement.target});
 }
 
 }  // namespace
 
 void makeDurable(TextFile& file) {
   OpenFile& state = openState(file, "closeFile");
-  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state.name);
+  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state);
   if (state.durable) return;
   try {
     if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
@@ -603,7 +649,7 @@ void makeDurable(TextFile& file) {
     state.durable = true;
   } catch (RunTimeError& error) {
     if (state.writeFailure == 0) state.writeFailure = error.number;
-    nameFailure(error, "closeFile", state.name);
+    nameFailure(error, "closeFile", state);
     throw;
   }
 }
@@ -612,16 +658,16 @@ void putInPlace(TextFile& file) {
   checkProgramThread();
   TextFile closing = std::move(file);
   OpenFile& state = openState(closing, "closeFile");
-  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state.name);
+  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state);
   makeDurable(closing);
   forget(state);
   try {
     disk().putInPlace(state.replacement);
   } catch (RunTimeError& error) {
-    nameFailure(error, "closeFile", state.name);
+    nameFailure(error, "closeFile", state);
     throw;
   }
-  noteRenameIn(state.replacement.directory, state.name);
+  noteRenameIn(state.replacement, state.name);
 }
 
 void syncPlacedListings() {
@@ -632,7 +678,7 @@ void syncPlacedListings() {
     try {
       disk().syncDirectory(unsynced.directory);
     } catch (RunTimeError& error) {
-      nameFailure(error, "closeFile", unsynced.firstListing);
+      nameFailure(error, "closeFile", unsynced.firstListing, unsynced.firstTarget);
       throw;
     }
   }

@@ -60,6 +60,9 @@ std::string bytes(const char* text, size_t size) {
   return std::string(text, size);
 }
 
+// Every mixture of line ends: CR LF, CR alone and LF alone each end a line,
+// whatever came before, so that a file from the host's own tools reads like
+// one written on DOS.
 TEST_F(FilesTest, ReadLineSplitsAsTheTextRulesSay) {
   struct Case {
     std::string bytes;
@@ -67,23 +70,58 @@ TEST_F(FilesTest, ReadLineSplitsAsTheTextRulesSay) {
   };
   const Case cases[] = {
       {"A\r\n\r\nB", {"A", "", "B"}},
-      {"A\nB\r\n", {"A\nB"}},
-      {"A\n\r\nB\r\n", {"A\n\r\nB"}},
       {"", {}},
       {"\032A\r\n", {}},
       {"A\r\nlast", {"A", "last"}},
       {"A\rB\r", {"A", "B"}},
       {"A\r\r\n", {"A", ""}},
-      {"\r\n\rB", {"", "", "B"}},          // the consumed line feed is no byte before
-      {bytes("A\0B\0\r\n", 6), {"AB"}},    // bytes 0 are dropped
-      {bytes("A\n\0\rB", 5), {"A\n\rB"}},  // a dropped 0 is no byte before either
+      {"\r\n\rB", {"", "", "B"}},
+      {"A\nB\n", {"A", "B"}},  // no further, empty line after the last LF
+      {"A\nB\r\n", {"A", "B"}},
+      {"A\n\r\nB", {"A", "", "B"}},  // LF, then CR LF
+      {"A\n\rB", {"A", "", "B"}},    // LF CR is two line ends
+      {"A\n\nB", {"A", "", "B"}},
+      {"A\r\rB", {"A", "", "B"}},
+      {"A\n\r\n\r\nB\n", {"A", "", "", "B"}},
+      {"\nA", {"", "A"}},
+      {bytes("A\r\0\nB", 5), {"A", "", "B"}},  // the LF is not the byte right after the CR
+      {bytes("A\0B\0\r\n", 6), {"AB"}},        // bytes 0 are dropped
+      {bytes("A\0\nB", 4), {"A", "B"}},
+      {bytes("A\n\0\rB", 5), {"A", "", "B"}},
       {bytes("A\r\n\0\0", 5), {"A", ""}},  // bytes 0 after the last line end
+      {bytes("A\n\0", 3), {"A", ""}},
       {"A\r\nB\032C\r\nD", {"A", "B"}},
       {"A\r\n\x1a\r\n", {"A"}},
+      {"A\n\x1a\nB\n", {"A"}},  // a byte 26 after a LF ends the text
+      {"A\nB\x1a", {"A", "B"}},
+      {"A\r\x1a\n", {"A"}},
   };
   for (const Case& c : cases) {
     dir.write("in.txt", c.bytes);
     EXPECT_EQ(readAll("C:\\IN.TXT"), c.lines) << testing::PrintToString(c.bytes);
+    TextFile file = openForInput("C:\\IN.TXT");
+    Lines viewed;
+    while (!atEnd(file)) viewed.emplace_back(readLineView(file));
+    EXPECT_EQ(viewed, c.lines) << "as views: " << testing::PrintToString(c.bytes);
+  }
+}
+
+// A file of line feeds alone, or of carriage returns alone, is read line by
+// line across its buffers, also as views.
+TEST_F(FilesTest, LinesEndedOneWayAcrossTheBuffer) {
+  for (const char* lineEnd : {"\n", "\r", "\r\n"}) {
+    std::string text;
+    Lines expected;
+    for (int n = 0; n < 20000; ++n) {
+      expected.push_back(std::string(n % 37, 'a' + n % 26));
+      text += expected.back() + lineEnd;
+    }
+    dir.write("ends.txt", text);
+    EXPECT_EQ(readAll("C:\\ends.txt"), expected) << testing::PrintToString(lineEnd);
+    TextFile file = openForInput("C:\\ends.txt");
+    Lines viewed;
+    while (!atEnd(file)) viewed.emplace_back(readLineView(file));
+    EXPECT_EQ(viewed, expected) << testing::PrintToString(lineEnd);
   }
 }
 
@@ -473,7 +511,8 @@ TEST_F(FilesTest, LineViewsAreTheLinesReadLineGives) {
     const size_t size = 1 + random() % 300000;
     while (text.size() < size) {
       if (random() % 4 == 0) {
-        text += std::string(random() % 200, 'L') + "\r\n";  // a usual line
+        // A usual line, ended as on DOS or as on the host.
+        text += std::string(random() % 200, 'L') + (random() % 3 == 0 ? "\n" : "\r\n");
       } else {
         text += alphabet[random() % sizeof alphabet];
       }

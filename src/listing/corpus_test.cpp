@@ -127,6 +127,58 @@ TEST_F(WholeFiles, RealSamples) {
   }
 }
 
+std::vector<std::string> splitAt(const std::string& text, const std::string& lineEnd) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  for (std::string::size_type at = text.find(lineEnd); at != std::string::npos;
+       at = text.find(lineEnd, start)) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + lineEnd.size();
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The real lists written with line feeds alone: each of their lines becomes a
+// listing line of its own (an entry with a long description two), in order,
+// never one long line with line feeds inside.
+TEST_F(WholeFiles, RealSamplesWithLineFeedsAlone) {
+  const fs::path corpus = LUMOV_CORPUS_DIR;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus folder";
+  for (const char* name :
+       {"ansibbs-2.bbs", "superhackerdocs-1.bbs", "qaportfolio-2.bbs", "sdf-1.bbs"}) {
+    SCOPED_TRACE(name);
+    dir.makeDirectory("FILES/A");
+    fs::copy_file(corpus / name, dir.at("FILES/A/files.bbs"), fs::copy_options::overwrite_existing);
+    const std::string input = dir.read("FILES/A/files.bbs");
+    ASSERT_EQ(input.find('\r'), std::string::npos);
+    ASSERT_EQ(convertDirectoryA(), 0);
+    const std::string listing = dir.read("PD/dir1");
+    EXPECT_TRUE(listing.ends_with("\r\n"));
+    const std::vector<std::string> listed = splitAt(listing, "\r\n");
+    for (const std::string& line : listed) {
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+    const std::vector<std::string> lines = splitAt(input, "\n");
+    const std::string continued(33, ' ');
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_LT(next, listed.size()) << "input line " << i + 1;
+      // A free line is copied, an entry begins with its file name (cut at 12).
+      const std::string firstWord =
+          lines[i].substr(0, std::min(lines[i].find(' '), std::size_t{12}));
+      EXPECT_TRUE(listed[next].starts_with(firstWord)) << lines[i] << " | " << listed[next];
+      ++next;
+      const bool nextInputContinues = i + 1 < lines.size() && lines[i + 1].starts_with(continued);
+      if (next < listed.size() && listed[next].starts_with(continued) && !nextInputContinues) {
+        ++next;
+      }
+    }
+    EXPECT_EQ(next, listed.size());
+    expectAccountedFor();
+  }
+}
+
 TEST_F(WholeFiles, BinaryGarbage) {
   std::mt19937 random(1990);
   for (int round = 0; round < 20; ++round) {

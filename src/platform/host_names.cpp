@@ -1,5 +1,7 @@
 #include "platform/host_names.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <ctime>
 #include <map>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "foundation/cp437.h"
 #include "foundation/host.h"
 #include "foundation/run_time_error.h"
 #include "platform/host_errors.h"
@@ -96,18 +99,128 @@ std::vector<std::string> splitComponents(const std::string& path, bool rooted) {
   return components;
 }
 
-// The directory of drive X: missing, unmapped or not a directory is 76.
+// The directory named for drive X; a drive without one is 76.
 std::string driveDirectory(char letter) {
   if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
   std::string directory = environmentValue(std::string("LUMOV_DRIVE_") + letter);
   if (directory.empty()) fail(76);
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+// A drive's directory that is missing or not a directory is 76.
+void checkDriveDirectory(const std::string& directory) {
   struct stat info;
   if (!hostStatus(directory.c_str(), info)) {
     fail(errno == ENOENT || errno == ENOTDIR ? 76 : errorForLookup(errno));
   }
   if (!S_ISDIR(info.st_mode)) fail(76);
-  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  return directory;
+}
+
+// The UTF-8 form of a code page 437 component: its bytes of 128 and more as
+// the screen shows them ("M\x9aSIK" gives "MÜSIK"); "" when it has none.
+std::string utf8Form(const std::string& component) {
+  bool beyondAscii = false;
+  for (char c : component) beyondAscii = beyondAscii || static_cast<unsigned char>(c) >= 128;
+  if (!beyondAscii) return "";
+  std::string form;
+  for (char c : component) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 128) {
+      form += c;
+    } else {
+      form += cp437ToUtf8(code);
+    }
+  }
+  return form;
+}
+
+// The entry a component that is not there in its exact spelling matches: in
+// another letter case, else, for a name beyond ASCII, in its UTF-8 form (its
+// exact spelling, then another letter case); "" when none.
+std::string findOtherSpelling(const std::string& directory, const std::string& component) {
+  std::string match = findIgnoringCase(directory, component);
+  if (!match.empty()) return match;
+  const std::string form = utf8Form(component);
+  if (form.empty() || form.size() > NAME_MAX) return "";
+  struct stat info;
+  if (hostStatus(joinPath(directory, form).c_str(), info)) return form;
+  if (errno != ENOENT) fail(errorForLookup(errno));
+  return findIgnoringCase(directory, form);
+}
+
+// The host path formed so far, followed by the components from first on as
+// the name gave them.
+std::string formedPath(std::string current, const std::vector<std::string>& components,
+                       std::size_t first) {
+  for (std::size_t i = first; i < components.size(); ++i)
+    current = joinPath(current, components[i]);
+  return current.empty() ? "." : current;
+}
+
+// resolveHostPath; when it fails, formed is the host path as far as the name
+// could be followed, with the rest as given ("" without a drive directory).
+std::string resolve(const std::string& name, std::string& formed) {
+  if (name.empty()) fail(52);
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+
+  std::string current;  // the directory matched so far; "" is the working directory
+  bool rooted = true;
+  bool onDrive = false;
+  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
+    current = driveDirectory(path[0]);
+    onDrive = true;
+    path.erase(0, 2);
+  } else if (path[0] == '/') {
+    current = "/";
+  } else {
+    rooted = false;
+  }
+
+  std::vector<std::string> components = splitComponents(path, rooted);
+  std::size_t i = 0;
+  try {
+    if (onDrive) checkDriveDirectory(current);
+    for (; i < components.size(); ++i) {
+      const std::string& component = components[i];
+      const bool last = i + 1 == components.size();
+      if (component.size() > NAME_MAX || component.find('\0') != std::string::npos) fail(64);
+      std::string exact = joinPath(current, component);
+      struct stat info;
+      if (hostStatus(exact.c_str(), info)) {
+        current = std::move(exact);
+        continue;
+      }
+      // Only a name that is not there is looked for in other spellings; a name
+      // that could not be examined is a failure, never "absent".
+      if (errno != ENOENT) fail(errorForLookup(errno));
+      std::string match = findOtherSpelling(current, component);
+      if (!match.empty()) {
+        current = joinPath(current, match);
+      } else if (last) {
+        current = std::move(exact);  // a new file keeps the spelling it was given
+      } else {
+        fail(76);
+      }
+    }
+  } catch (const RunTimeError&) {
+    formed = formedPath(current, components, i);
+    throw;
+  }
+  return current.empty() ? "." : current;
+}
+
+// The working directory, "" when it cannot be told.
+std::string workingDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
 }
 
 }  // namespace
@@ -154,48 +267,28 @@ std::string parentOf(const std::string& path) {
 }
 
 std::string resolveHostPath(const std::string& name) {
-  if (name.empty()) fail(52);
-  std::string path = name;
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
+  std::string formed;
+  return resolve(name, formed);
+}
 
-  std::string current;  // the directory matched so far; "" is the working directory
-  bool rooted = true;
-  if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
-    current = driveDirectory(path[0]);
-    path.erase(0, 2);
-  } else if (path[0] == '/') {
-    current = "/";
-  } else {
-    rooted = false;
-  }
-
-  std::vector<std::string> components = splitComponents(path, rooted);
-  if (components.empty()) return current.empty() ? "." : current;
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const std::string& component = components[i];
-    const bool last = i + 1 == components.size();
-    if (component.size() > NAME_MAX || component.find('\0') != std::string::npos) fail(64);
-    std::string exact = joinPath(current, component);
-    struct stat info;
-    if (hostStatus(exact.c_str(), info)) {
-      current = std::move(exact);
-      continue;
+std::string hostPathOf(const std::string& name) noexcept {
+  std::string path;
+  try {
+    std::string formed;
+    try {
+      path = resolve(name, formed);
+    } catch (const RunTimeError&) {
+      path = formed;
     }
-    // Only a name that is not there is looked for in other spellings; a name
-    // that could not be examined is a failure, never "absent".
-    if (errno != ENOENT) fail(errorForLookup(errno));
-    std::string match = findIgnoringCase(current, component);
-    if (!match.empty()) {
-      current = joinPath(current, match);
-    } else if (last) {
-      current = std::move(exact);  // a new file keeps the spelling it was given
-    } else {
-      fail(76);
-    }
+    // Below the working directory, which an operator reading the report (of a
+    // run from cron, say) may not know.
+    if (path.empty() || path[0] == '/') return path;
+    const std::string directory = workingDirectory();
+    if (directory.empty()) return path;
+    return path == "." ? directory : joinPath(directory, path);
+  } catch (...) {
+    return path;  // out of memory: what there is
   }
-  return current;
 }
 
 }  // namespace lumov

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/run_time_error.h"
 #include "support/injected_faults.h"
 #include "support/temp_dir.h"
@@ -66,6 +68,50 @@ TEST_F(HostNamesTest, NamesMapThroughTheDriveAndMatchWithoutLetterCase) {
       {"C:\\NOPE\\" + std::string(256, 'n'), "76"},
   };
   for (const Case& c : cases) EXPECT_EQ(resolved(c.name), c.path) << c.name;
+}
+
+// A code page 437 name beyond ASCII finds the host's name of those bytes, or
+// else of its UTF-8 form, each in either letter case; a name with no match
+// keeps the bytes it was given.
+TEST_F(HostNamesTest, NamesBeyondAsciiMatchTheirUtf8Form) {
+  dir.write("utf8/M\xc3\x9cSIK/files.bbs", "");  // "MÜSIK" as the host's tools write it
+  dir.write("utf8/m\xc3\x9csik2/files.bbs", "");
+  dir.write("bytes/M\x9aSIK/files.bbs", "");  // written by a DOS program
+  dir.write("both/M\x9aSIK/a", "");
+  dir.write("both/M\xc3\x9cSIK/b", "");
+  struct Case {
+    std::string name, path;
+  };
+  const Case cases[] = {
+      {"C:\\UTF8\\M\x9aSIK\\FILES.BBS", "C:/utf8/M\xc3\x9cSIK/files.bbs"},
+      {"C:\\UTF8\\M\x9aSIK2\\FILES.BBS", "C:/utf8/m\xc3\x9csik2/files.bbs"},
+      {"C:\\BYTES\\m\x9asik\\files.bbs", "C:/bytes/M\x9aSIK/files.bbs"},
+      {"C:\\BOTH\\M\x9aSIK\\a", "C:/both/M\x9aSIK/a"},                  // the bytes first
+      {"C:\\UTF8\\M\x9aSIK\\DIR\x81", "C:/utf8/M\xc3\x9cSIK/DIR\x81"},  // new: as given
+      {"C:\\UTF8\\M\x81SIK\\x", "76"},  // ü is not Ü: letter case is only A to Z
+      {"C:\\UTF8\\" + std::string(200, '\x9a'), "C:/utf8/" + std::string(200, '\x9a')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(resolved(c.name), c.path) << c.name;
+}
+
+// The host path a failure names: as far as the name could be followed, and
+// the rest of it as given.
+TEST_F(HostNamesTest, HostPathOfANameThatCannotBeFollowed) {
+  struct Case {
+    std::string name, path;
+  };
+  const Case cases[] = {
+      {"C:\\GT\\LV.CNF", dir.path() + "/gt/lv.cnf"},
+      {"C:\\GT\\NOPE\\..\\FILES\\NEW\\x", dir.path() + "/gt/files/NEW/x"},
+      {"C:\\TOP.TXT\\x", dir.path() + "/top.txt/x"},
+      {"D:\\GT\\lv.cnf", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostPathOf(c.name), c.path) << c.name;
+  // Below the working directory when the name is relative.
+  EXPECT_EQ(hostPathOf("no\\such"), std::filesystem::current_path().string() + "/no/such");
+  testHost.environment["LUMOV_DRIVE_F"] = dir.path() + "/missing";
+  EXPECT_EQ(hostPathOf("F:\\GT\\lv.cnf"), dir.path() + "/missing/GT/lv.cnf");
 }
 
 // Lookups in another letter case remember a directory's names only while it is

@@ -91,13 +91,23 @@ void syncDirectoryAt(Disk& disk, const std::string& directory) {
   descriptor.close();
 }
 
-}  // namespace
-
-std::string PosixDisk::identityOf(const std::string& name) {
-  return resolveHostPath(name);
+// A failure names the file it concerns and the host path that name leads to.
+void nameFailure(RunTimeError& error, const std::string& name) {
+  if (!error.name.empty()) return;
+  error.name = name;
+  error.hostPath = hostPathOf(name);
 }
 
-OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
+}  // namespace
+
+std::string PosixDisk::identityOf(const std::string& name) try {
+  return resolveHostPath(name);
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   std::string path = resolveHostPath(name);
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
   struct stat info;
@@ -129,6 +139,9 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
     if (!S_ISREG(info.st_mode)) fail(75);
   }
   return OpenedFile{std::move(descriptor), std::move(path), mayWait};
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
 long PosixDisk::read(int descriptor, char* buffer, long size) {
@@ -159,7 +172,7 @@ void PosixDisk::close(int descriptor) {
   if (!hostClose(descriptor)) fail(errorForFault(errno));
 }
 
-void PosixDisk::remove(const std::string& name) {
+void PosixDisk::remove(const std::string& name) try {
   std::string path = resolveHostPath(name);
   struct stat info;
   if (!hostLinkStatus(path.c_str(), info)) {
@@ -172,9 +185,12 @@ void PosixDisk::remove(const std::string& name) {
     const int error = errno;
     fail(error == ENOENT ? missingFileError(path) : errorForOpen(error, DiskAccess::read));
   }
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
-Replacement PosixDisk::beginReplacement(const std::string& name) {
+Replacement PosixDisk::beginReplacement(const std::string& name) try {
   std::string target = resolveHostPath(name);
   struct stat info;
   // A listing that is a link is written where the link leads, as writing it in
@@ -225,6 +241,9 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   replacement.target = std::move(target);
   replacement.directory = std::move(directory);
   return replacement;
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
 // fsync, permission bits, owner, close. Made on the threads that convert
@@ -298,15 +317,18 @@ bool PosixDisk::mayWaitToOpen(const std::string& name) noexcept {
   }
 }
 
-FileKind PosixDisk::kindOf(const std::string& name) {
+FileKind PosixDisk::kindOf(const std::string& name) try {
   struct stat info;
   if (!statusOf(resolveHostPath(name), info)) return FileKind::missing;
   if (S_ISREG(info.st_mode)) return FileKind::file;
   if (S_ISDIR(info.st_mode)) return FileKind::directory;
   return FileKind::other;
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
 }
 
-std::vector<std::string> PosixDisk::fileNames(const std::string& directory) {
+std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try {
   const std::string path = resolveHostPath(directory);
   std::vector<std::string> files;
   for (const std::string& name : directoryNames(path)) {
@@ -314,6 +336,9 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) {
     if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
   }
   return files;
+} catch (RunTimeError& error) {
+  nameFailure(error, directory);
+  throw;
 }
 
 }  // namespace lumov

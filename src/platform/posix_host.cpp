@@ -17,7 +17,6 @@
 #include <atomic>
 #include <thread>
 
-#include "foundation/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/pending_temporaries.h"
 #include "platform/screen_log.h"
@@ -476,7 +475,7 @@ void PosixHost::start() {
   if (t.drawing) writeAll(STDOUT_FILENO, terminalClearBytes());
 }
 
-void PosixHost::finish(const Screen& finalScreen, const std::string& failureLine) {
+void PosixHost::finish(const Screen& finalScreen, const std::vector<std::string>& failureLines) {
   TerminalState& t = *terminal_;
   const sigset_t mask = blockExitSignals();
   exitState.armed = 0;
@@ -492,7 +491,9 @@ void PosixHost::finish(const Screen& finalScreen, const std::string& failureLine
     writeAll(STDOUT_FILENO, plainScreenText(finalScreen));
   }
   releaseTerminal(t);
-  if (!failureLine.empty()) writeAll(STDERR_FILENO, "lumov: " + textToUtf8(failureLine) + "\n");
+  std::string errors;
+  for (const std::string& line : failureLines) errors += "lumov: " + line + "\n";
+  if (!errors.empty()) writeAll(STDERR_FILENO, errors);
   t.finished = true;
   if (t.started) restoreSignalHandlers();
   closeWakePipe(t);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/host.h"
 
@@ -23,8 +24,9 @@ class PosixHost : public Host {
   // terminal is restored on every way out, a signal included, and on a stop.
   void start();
   // The exit frame of the screen log, the final screen drawn or written as text,
-  // the terminal left usable, then the failure line (if any) on standard error.
-  void finish(const Screen& finalScreen, const std::string& failureLine);
+  // the terminal left usable, then the failure's lines (UTF-8, if any) on
+  // standard error, each after "lumov: ".
+  void finish(const Screen& finalScreen, const std::vector<std::string>& failureLines);
 
   std::string environmentValue(const std::string& name) override;
   std::string commandLineText() override;

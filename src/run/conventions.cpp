@@ -38,6 +38,12 @@ std::string usageText() {
          "  TERM              dumb: plain text output, as without a terminal\n"
          "  LUMOV_SCREEN_LOG  a file that records every screen\n"
          "\n"
+         "Files are read with lines ended by CR LF, CR or LF alone; listings and the\n"
+         "error log are written with CR LF.\n"
+         "\n"
+         "After a failure the exit status is its number, and standard error has a line\n"
+         "for each report begun: its message and, for a file, (NAME = HOST PATH).\n"
+         "\n"
          "The manual: man lumov\n";
 }
 

@@ -58,7 +58,8 @@ TEST(Conventions, VersionIsTheTitleScreensAndThePackagesVersion) {
 TEST(Conventions, UsageNamesSwitchesEnvironmentAndManual) {
   const std::string usage = usageText();
   for (const char* item : {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH",
-                           "LUMOV_DRIVE_X", "NO_COLOR", "TERM", "LUMOV_SCREEN_LOG", "man lumov"}) {
+                           "LUMOV_DRIVE_X", "NO_COLOR", "TERM", "LUMOV_SCREEN_LOG", "man lumov",
+                           "CR LF, CR or LF", "standard error", "(NAME = HOST PATH)"}) {
     EXPECT_NE(usage.find(item), std::string::npos) << item;
   }
   // Plain ASCII lines that fit a terminal of 80 columns.

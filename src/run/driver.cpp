@@ -28,7 +28,10 @@ RunOutcome runSteps(RunSettings& run) {
   run = RunSettings{};
 
   run.gtPath = environmentValue("GTPATH");
-  if (run.gtPath.empty()) return stopWithCode(run, 247);
+  if (run.gtPath.empty()) {
+    run.withoutGtPath = true;
+    return stopWithCode(run, 247);
+  }
   run.gtPath = dropFinalBackslash(run.gtPath);
   run.errorLogDir = run.gtPath;
 

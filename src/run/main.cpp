@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   setDisk(posixDisk);
   posixHost.start();
   RunOutcome outcome = runProgram();
-  posixHost.finish(screen(), outcome.failureLine);
+  posixHost.finish(screen(), outcome.failureLines);
   // A worker still busy with work given up at a failure must never meet the
   // program's state as the process takes it down.
   if (!workersIdle()) {

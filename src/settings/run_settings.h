@@ -15,6 +15,9 @@ void setTableEntry(TextTable& table, long n, std::string text);
 
 struct RunSettings {
   std::string gtPath;
+  // GTPATH missing or empty: there is no GT Power directory, and so no error
+  // log. (GTPATH=\ names the root, whose Lumov.Err is the log.)
+  bool withoutGtPath = false;
   std::string proDoorPath;
   std::string errorCode;  // "" or the code as numberToText writes it (" 247")
   std::string helpSwitch;
@@ -51,6 +54,11 @@ struct RunSettings {
   TextTable quickDirectories;
   TextTable directoryTable;
   TextTable quickPaths;
+
+  // Standard error's lines of the reports begun so far (UTF-8): each report
+  // adds its own before it draws anything, so that one that fails still names
+  // its cause.
+  std::vector<std::string> reportLines;
 };
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   installHostFaults(&faults);
   RunOutcome outcome = runProgram();
   installHostFaults(nullptr);
-  posixHost.finish(screen(), outcome.failureLine);
+  posixHost.finish(screen(), outcome.failureLines);
   if (const char* counts = std::getenv("LUMOV_FAULT_COUNTS")) writeCounts(counts, faults);
   if (!workersIdle()) {
     std::fflush(nullptr);
