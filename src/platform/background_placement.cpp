@@ -13,7 +13,9 @@
 #include "foundation/disk.h"
 #include "platform/host_errors.h"
 #include "platform/pending_temporaries.h"
+#include "platform/portable_calls.h"
 #include "platform/system_calls.h"
+#include "platform/threads.h"
 
 namespace lumov {
 
@@ -113,7 +115,7 @@ void halt(Placement& state, long ticket, int failure) {
 // time the rename takes. Nor may a fault meant for the program's own calls
 // land on it, made on these threads in no fixed order.
 int holdOldTarget(const std::string& target) {
-  return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  return openReference(target.c_str());
 }
 
 void letGoOldTarget(int descriptor) {
@@ -244,7 +246,7 @@ void startThreads(Placement& state) {
   int started = 0;
   try {
     SignalsHeld held;
-    for (; started < placementThreads; ++started) std::thread(work).detach();
+    while (started < placementThreads && startThreadWithSignalsHeld(work)) ++started;
   } catch (...) {
   }
   state.threadMissing = started == 0;

@@ -11,6 +11,7 @@
 #include "foundation/host.h"
 #include "foundation/run_time_error.h"
 #include "platform/host_errors.h"
+#include "platform/portable_calls.h"
 #include "platform/system_calls.h"
 
 namespace lumov {
@@ -114,7 +115,7 @@ const std::vector<std::string>& directoryNames(const std::string& directory) {
   auto& scanned = scannedDirectories();
   auto known = scanned.find(directory);
   if (known != scanned.end() && known->second.device == info.st_dev &&
-      known->second.inode == info.st_ino && sameTime(known->second.modified, info.st_mtim)) {
+      known->second.inode == info.st_ino && sameTime(known->second.modified, modificationTime(info))) {
     return known->second.names;
   }
   if (known != scanned.end()) scanned.erase(known);
@@ -124,10 +125,10 @@ const std::vector<std::string>& directoryNames(const std::string& directory) {
   std::sort(recent.begin(), recent.end());
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec <= info.st_mtim.tv_sec + 1) return recent;
+  if (now.tv_sec <= modificationTime(info).tv_sec + 1) return recent;
   if (scanned.size() >= 64) scanned.clear();
   ScannedDirectory& kept = scanned[directory];
-  kept = ScannedDirectory{info.st_dev, info.st_ino, info.st_mtim, std::move(recent)};
+  kept = ScannedDirectory{info.st_dev, info.st_ino, modificationTime(info), std::move(recent)};
   recent = {};
   return kept.names;
 }

@@ -1,11 +1,10 @@
 #include "support/test_host.h"
 
-#include <thread>
-
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "platform/posix_disk.h"
 #include "platform/system_calls.h"
+#include "platform/threads.h"
 
 namespace lumov {
 
@@ -45,8 +44,7 @@ int TestHost::spareProcessors() {
 }
 
 bool TestHost::startThread(void (*work)()) {
-  std::thread(work).detach();
-  return true;
+  return startThreadWithSignalsHeld(work);
 }
 
 TestHost& useTestHost() {
