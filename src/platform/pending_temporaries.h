@@ -1,5 +1,6 @@
 // The files written aside that a signal must remove, so that an interrupted run
-// leaves nothing beside the listings.
+// leaves nothing beside the listings. The program's thread, the threads that
+// put listings in place and the signal handler share them without a lock.
 #pragma once
 
 #include <signal.h>
@@ -8,8 +9,8 @@
 
 namespace lumov {
 
-// Every signal held back while it lives, so that a file is never created
-// without being remembered.
+// Every signal held back from the calling thread while it lives, so that a
+// file is never created without being remembered.
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -21,8 +22,13 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-void rememberTemporary(const std::string& path);
-void forgetTemporary(const std::string& path);
+// How many files can be remembered at once: the files written aside at once
+// (work_bounds.h).
+int temporaryRoom() noexcept;
+// False when there is no room left, or the path is too long to keep: the
+// caller must then not keep the file.
+bool rememberTemporary(const std::string& path) noexcept;
+void forgetTemporary(const std::string& path) noexcept;
 // Removes every remembered file; only calls that are safe in a signal handler.
 void removeTemporaryFilesFromSignal() noexcept;
 
