@@ -5,15 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "foundation/run_time_error.h"
 #include "platform/background_placement.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/pending_temporaries.h"
+#include "platform/portable_calls.h"
 #include "platform/system_calls.h"
+#include "platform/terminal_output.h"
 
 namespace lumov {
 
@@ -66,6 +71,44 @@ PlacementJob placementOf(Replacement& replacement) {
   return work;
 }
 
+// The descriptors of open files that are not regular files (a named pipe, a
+// device): opening or reading one may wait for as long as its other end
+// pleases, so the screen is drawn first and shows what is awaited. Files are
+// opened also by the threads that work ahead.
+struct FilesThatMayWait {
+  std::mutex lock;
+  std::vector<int> descriptors;
+  std::atomic<bool> any{false};
+};
+
+FilesThatMayWait& filesThatMayWait() {
+  static FilesThatMayWait files;
+  return files;
+}
+
+void noteFileThatMayWait(int descriptor) {
+  FilesThatMayWait& files = filesThatMayWait();
+  std::lock_guard<std::mutex> held(files.lock);
+  files.descriptors.push_back(descriptor);
+  files.any = true;
+}
+
+bool mayWaitOn(int descriptor) {
+  FilesThatMayWait& files = filesThatMayWait();
+  if (!files.any.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> held(files.lock);
+  return std::find(files.descriptors.begin(), files.descriptors.end(), descriptor) !=
+         files.descriptors.end();
+}
+
+void forgetFileThatMayWait(int descriptor) {
+  FilesThatMayWait& files = filesThatMayWait();
+  if (!files.any.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> held(files.lock);
+  std::erase(files.descriptors, descriptor);
+  files.any = !files.descriptors.empty();
+}
+
 // Read once: setting the mask, even for a moment to read it, would apply to
 // whatever another thread makes meanwhile, and nothing changes it later.
 mode_t currentUmask() {
@@ -92,12 +135,12 @@ std::string entryKey(const struct stat& directoryInfo, const std::string& path) 
 
 // The rename made durable with its directory. A directory this user may not
 // open cannot be synced, which endangers neither file; a fault syncing it is
-// reported.
+// reported, and a directory gone meanwhile is missing.
 void syncDirectoryAt(Disk& disk, const std::string& directory) {
   int number = hostOpen(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (number < 0) {
     if (errno == EACCES || errno == EPERM) return;
-    fail(errorForFault(errno));
+    fail(errorForLookup(errno));
   }
   Descriptor descriptor(disk, number);
   if (!hostSync(number)) fail(errorForFault(errno));
@@ -113,10 +156,12 @@ std::string PosixDisk::identityOf(const std::string& name) {
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
   std::string path = resolveHostPath(name);
   struct stat info;
+  bool mayWait = false;
   if (statusOf(path, info)) {
     if (S_ISDIR(info.st_mode)) fail(75);
     if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
     if (access != DiskAccess::read && grantsNoWrite(info)) fail(75);
+    mayWait = !S_ISREG(info.st_mode);
   } else if (access != DiskAccess::read) {
     checkDirectoryWritable(path);
   }
@@ -124,16 +169,20 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
   int flags = O_RDONLY;
   if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
   if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
+  if (mayWait) showScreenNow();
   int number = hostOpen(path.c_str(), flags, 0666);
   if (number < 0) {
     const int error = errno;
     if (error == ENOENT && access == DiskAccess::read) fail(missingFileError(path));
     fail(errorForOpen(error, access));
   }
-  return OpenedFile{Descriptor(*this, number), std::move(path)};
+  Descriptor descriptor(*this, number);
+  if (mayWait) noteFileThatMayWait(number);
+  return OpenedFile{std::move(descriptor), std::move(path)};
 }
 
 long PosixDisk::read(int descriptor, char* buffer, long size) {
+  if (mayWaitOn(descriptor)) showScreenNow();
   long count = hostRead(descriptor, buffer, size);
   if (count < 0) fail(errorForFault(errno));
   return count;
@@ -158,6 +207,7 @@ void PosixDisk::seek(int descriptor, long position) {
 }
 
 void PosixDisk::close(int descriptor) {
+  forgetFileThatMayWait(descriptor);
   if (!hostClose(descriptor)) fail(errorForFault(errno));
 }
 
@@ -211,17 +261,26 @@ Replacement PosixDisk::beginReplacement(const std::string& name) {
   replacement.entry = entryKey(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
-  // and remembered before a signal can end the run and leave it behind.
+  // and remembered before a signal can end the run and leave it behind. One
+  // that cannot be remembered is not kept: too many files written aside.
   std::string temporary = joinPath(directory, ".lumov-XXXXXX");
   int number;
   int error;
+  bool remembered = false;
   {
     SignalsHeld held;
     number = hostCreateTemporary(temporary);
     error = errno;
-    if (number >= 0) rememberTemporary(temporary);
+    if (number >= 0) {
+      remembered = rememberTemporary(temporary);
+      if (!remembered) {
+        hostClose(number);
+        hostRemove(temporary.c_str());
+      }
+    }
   }
   if (number < 0) fail(errorForOpen(error, DiskAccess::write));
+  if (!remembered) fail(67);
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
   replacement.target = std::move(target);
@@ -239,7 +298,7 @@ void PosixDisk::finishReplacement(Replacement& replacement) {
 // that write listings, in no fixed order with the program's own calls.
 void PosixDisk::beginWritingOut(Replacement& replacement) noexcept {
   if (replacement.descriptor.isOpen()) {
-    ::sync_file_range(replacement.descriptor.number(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    startWritingOut(replacement.descriptor.number());
   }
 }
 

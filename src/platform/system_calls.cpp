@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/portable_calls.h"
+#include "platform/terminal_output.h"
+
 namespace lumov {
 
 namespace {
@@ -38,17 +41,30 @@ bool faultNow(HostOperation operation, int descriptor = -1) {
   return true;
 }
 
+// A signal interrupted a call that may wait (an open or a read of a named
+// pipe): the redraw a resize or a continue asked for comes before the call is
+// made again.
+void afterInterruption() {
+  redrawIfAsked();
+}
+
 // One system call on a descriptor (-1: on none), made again while a signal
 // interrupts it.
 template <class Call>
 auto retrying(HostOperation operation, int descriptor, Call call) -> decltype(call()) {
   for (;;) {
     if (faultNow(operation, descriptor)) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        afterInterruption();
+        continue;
+      }
       return -1;
     }
     auto result = call();
-    if (result < 0 && errno == EINTR) continue;
+    if (result < 0 && errno == EINTR) {
+      afterInterruption();
+      continue;
+    }
     return result;
   }
 }
@@ -82,12 +98,18 @@ long hostRead(int descriptor, char* buffer, long size) {
   while (done < size) {
     long wanted = size - done;
     if (faultNow(HostOperation::read, descriptor)) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        afterInterruption();
+        continue;
+      }
       if (errno != 0) return -1;
       if (wanted > 1) wanted /= 2;
     }
     ssize_t got = ::read(descriptor, buffer + done, static_cast<size_t>(wanted));
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      afterInterruption();
+      continue;
+    }
     if (got < 0) return -1;
     if (got == 0) break;
     done += got;
@@ -99,7 +121,10 @@ bool hostWrite(int descriptor, const char* data, long size) {
   while (size > 0) {
     long wanted = size;
     if (faultNow(HostOperation::write, descriptor)) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        afterInterruption();
+        continue;
+      }
       if (errno != 0) {
         // A disk that fills in the middle of the write.
         const int error = errno;
@@ -112,7 +137,10 @@ bool hostWrite(int descriptor, const char* data, long size) {
       if (wanted > 1) wanted /= 2;
     }
     ssize_t written = ::write(descriptor, data, static_cast<size_t>(wanted));
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      afterInterruption();
+      continue;
+    }
     if (written < 0) return false;
     if (written == 0) {
       errno = ENOSPC;
@@ -159,7 +187,7 @@ int hostCreateTemporary(std::string& templ) {
   const std::string pattern = templ;
   return retrying(HostOperation::createTemporary, [&] {
     templ = pattern;  // a failed attempt may have changed it
-    return ::mkostemp(templ.data(), O_CLOEXEC);
+    return makeTemporaryFile(templ.data());
   });
 }
 
@@ -193,12 +221,18 @@ bool hostListDirectory(const char* path, std::vector<std::string>& names) {
   for (;;) {
     names.clear();
     if (faultNow(HostOperation::listDirectory)) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        afterInterruption();
+        continue;
+      }
       return false;
     }
     DIR* directory = ::opendir(path);
     if (directory == nullptr) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        afterInterruption();
+        continue;
+      }
       return false;
     }
     int error = 0;
@@ -214,7 +248,10 @@ bool hostListDirectory(const char* path, std::vector<std::string>& names) {
       names.emplace_back(name);
     }
     ::closedir(directory);
-    if (error == EINTR) continue;
+    if (error == EINTR) {
+      afterInterruption();
+      continue;
+    }
     if (error != 0) {
       names.clear();
       errno = error;
