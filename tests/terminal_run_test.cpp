@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -100,6 +101,7 @@ struct PtyOptions {
   bool ignoreHangUp = false;  // SIGHUP ignored, as under nohup
   std::string typedAhead;     // already in the terminal's input when lumov starts
   bool echo = true;           // the terminal's ECHO mode before the run
+  bool oneProcessor = false;  // the run may use one processor only, so works in turn
 };
 
 // lumov on the slave side of a pseudo-terminal; the test is the terminal, and
@@ -167,6 +169,17 @@ struct PtyRun {
         dup2(out, STDOUT_FILENO);
       }
       if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
+      if (options.oneProcessor) {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+          if (!CPU_ISSET(cpu, &allowed)) continue;
+          CPU_ZERO(&allowed);
+          CPU_SET(cpu, &allowed);
+          if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+          break;
+        }
+      }
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
       _exit(127);
     }
@@ -635,6 +648,82 @@ TEST(TerminalRun, HangUpDuringAConversion) {
   EXPECT_EQ(area.read(areaFile("PD/dir1")), oldListing);
   EXPECT_FALSE(hasTemporaryFile(proDoor));
   close(writeEnd);
+}
+
+bool showsText(const TerminalEmulator& terminal, const std::string& text) {
+  for (const std::string& row : terminal.screenText()) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A files.bbs that is a named pipe holds the run in its open until a writer
+// comes, and in its reads while the writer is silent. Meanwhile the terminal
+// shows the title, the panel and the file awaited; a resize or a continue
+// redraws at once; a hang-up ends the run with 129, and a writer that finishes
+// lets it convert the directory.
+TEST(TerminalRun, WaitOnANamedPipe) {
+  enum Phase { inTheOpen, inARead };
+  for (Phase phase : {inTheOpen, inARead}) {
+    SCOPED_TRACE(phase == inTheOpen ? "waiting in the open" : "waiting in a read");
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n");
+    const std::string input = area.at(areaFile("files/one/files.bbs"));
+    std::filesystem::remove(input);
+    ASSERT_EQ(mkfifo(input.c_str(), 0644), 0);
+    int writer = -1;
+    const std::string head = " --- Utilities ---\r\n";
+    if (phase == inARead) {
+      writer = open(input.c_str(), O_RDWR | O_CLOEXEC);  // a writer that stays silent
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    }
+    PtyOptions options;
+    options.oneProcessor = true;
+    PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)},
+               options);
+    ASSERT_GT(run.pid, 0);
+    const std::string awaited = "Input File   = C:\\FILES\\ONE\\files.bbs";
+    long deadline = nowMilliseconds() + timeoutMilliseconds;
+    while (!(showsText(run.terminal, "L U M O V") && showsText(run.terminal, awaited)) &&
+           run.pump(10) && nowMilliseconds() < deadline) {
+    }
+    ASSERT_TRUE(showsText(run.terminal, awaited)) << joined(run.terminal.screenText());
+    EXPECT_TRUE(showsText(run.terminal, "PD Path = C:\\PD"));
+    // Still waiting, in the call by now.
+    EXPECT_TRUE(run.pump(200));
+    ScreenFrame grid;
+    grid.rows = run.terminal.screenText();
+    grid.row = run.terminal.row;
+
+    run.resize(15, 60);
+    long redrawn = untilShown(run, grid);
+    ASSERT_GE(redrawn, 0);
+    EXPECT_LT(redrawn, 1000) << "the wait did not give way to the new size";
+    run.resize(25, 80);
+    ASSERT_GE(untilShown(run, grid), 0);
+    EXPECT_TRUE(run.terminal.clean()) << run.terminal.problems();
+    run.terminal.feed("\r\n$ fg\r\nlumov\r\n");  // what the shell writes meanwhile
+    ASSERT_EQ(kill(run.pid, SIGCONT), 0);
+    redrawn = untilShown(run, grid);
+    ASSERT_GE(redrawn, 0);
+    EXPECT_LT(redrawn, 1000) << "the wait did not give way to the continue";
+    EXPECT_FALSE(run.ended);
+
+    if (phase == inTheOpen) {
+      run.hangUp();
+      EXPECT_EQ(run.waitForEnd(), 129);
+      EXPECT_FALSE(area.exists(areaFile("PD/dir1")));
+    } else {
+      const std::string rest = "DEMO.ZIP      10 01-14-90 A demo program\r\n";
+      ASSERT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      close(writer);
+      EXPECT_EQ(run.waitForEnd(), 0);
+      EXPECT_EQ(area.read(areaFile("PD/dir1")), standardDir1);
+    }
+    EXPECT_FALSE(hasTemporaryFile(area.at(areaFile("PD"))));
+  }
 }
 
 // The screen of a frame as text: rows without trailing blanks, each ended by

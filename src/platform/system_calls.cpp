@@ -41,10 +41,12 @@ bool faultNow(HostOperation operation, int descriptor = -1) {
   return true;
 }
 
-// A signal interrupted a call that may wait (an open or a read of a named
-// pipe): the redraw a resize or a continue asked for comes before the call is
-// made again.
-void afterInterruption() {
+// Before each attempt: a call may wait (an open or a read of a named pipe, a
+// write to one), and a resize or a continue interrupts it to be redrawn before
+// the call is made again. A signal that came meanwhile, while the screen was
+// being drawn, is seen here, not lost in the wait; only one in the instant
+// between this and the call is.
+void beforeAttempt() {
   redrawIfAsked();
 }
 
@@ -53,18 +55,13 @@ void afterInterruption() {
 template <class Call>
 auto retrying(HostOperation operation, int descriptor, Call call) -> decltype(call()) {
   for (;;) {
+    beforeAttempt();
     if (faultNow(operation, descriptor)) {
-      if (errno == EINTR) {
-        afterInterruption();
-        continue;
-      }
+      if (errno == EINTR) continue;
       return -1;
     }
     auto result = call();
-    if (result < 0 && errno == EINTR) {
-      afterInterruption();
-      continue;
-    }
+    if (result < 0 && errno == EINTR) continue;
     return result;
   }
 }
@@ -96,20 +93,15 @@ int hostOpen(const char* path, int flags, mode_t mode) {
 long hostRead(int descriptor, char* buffer, long size) {
   long done = 0;
   while (done < size) {
+    beforeAttempt();
     long wanted = size - done;
     if (faultNow(HostOperation::read, descriptor)) {
-      if (errno == EINTR) {
-        afterInterruption();
-        continue;
-      }
+      if (errno == EINTR) continue;
       if (errno != 0) return -1;
       if (wanted > 1) wanted /= 2;
     }
     ssize_t got = ::read(descriptor, buffer + done, static_cast<size_t>(wanted));
-    if (got < 0 && errno == EINTR) {
-      afterInterruption();
-      continue;
-    }
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) break;
     done += got;
@@ -119,12 +111,10 @@ long hostRead(int descriptor, char* buffer, long size) {
 
 bool hostWrite(int descriptor, const char* data, long size) {
   while (size > 0) {
+    beforeAttempt();
     long wanted = size;
     if (faultNow(HostOperation::write, descriptor)) {
-      if (errno == EINTR) {
-        afterInterruption();
-        continue;
-      }
+      if (errno == EINTR) continue;
       if (errno != 0) {
         // A disk that fills in the middle of the write.
         const int error = errno;
@@ -137,10 +127,7 @@ bool hostWrite(int descriptor, const char* data, long size) {
       if (wanted > 1) wanted /= 2;
     }
     ssize_t written = ::write(descriptor, data, static_cast<size_t>(wanted));
-    if (written < 0 && errno == EINTR) {
-      afterInterruption();
-      continue;
-    }
+    if (written < 0 && errno == EINTR) continue;
     if (written < 0) return false;
     if (written == 0) {
       errno = ENOSPC;
@@ -219,20 +206,15 @@ bool hostMayWrite(const char* path) {
 
 bool hostListDirectory(const char* path, std::vector<std::string>& names) {
   for (;;) {
+    beforeAttempt();
     names.clear();
     if (faultNow(HostOperation::listDirectory)) {
-      if (errno == EINTR) {
-        afterInterruption();
-        continue;
-      }
+      if (errno == EINTR) continue;
       return false;
     }
     DIR* directory = ::opendir(path);
     if (directory == nullptr) {
-      if (errno == EINTR) {
-        afterInterruption();
-        continue;
-      }
+      if (errno == EINTR) continue;
       return false;
     }
     int error = 0;
@@ -248,10 +230,7 @@ bool hostListDirectory(const char* path, std::vector<std::string>& names) {
       names.emplace_back(name);
     }
     ::closedir(directory);
-    if (error == EINTR) {
-      afterInterruption();
-      continue;
-    }
+    if (error == EINTR) continue;
     if (error != 0) {
       names.clear();
       errno = error;
