@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -101,7 +100,6 @@ struct PtyOptions {
   bool ignoreHangUp = false;  // SIGHUP ignored, as under nohup
   std::string typedAhead;     // already in the terminal's input when lumov starts
   bool echo = true;           // the terminal's ECHO mode before the run
-  bool oneProcessor = false;  // the run may use one processor only, so works in turn
 };
 
 // lumov on the slave side of a pseudo-terminal; the test is the terminal, and
@@ -169,17 +167,6 @@ struct PtyRun {
         dup2(out, STDOUT_FILENO);
       }
       if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
-      if (options.oneProcessor) {
-        cpu_set_t allowed;
-        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-          if (!CPU_ISSET(cpu, &allowed)) continue;
-          CPU_ZERO(&allowed);
-          CPU_SET(cpu, &allowed);
-          if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
-          break;
-        }
-      }
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
       _exit(127);
     }
@@ -668,7 +655,9 @@ TEST(TerminalRun, WaitOnANamedPipe) {
     SCOPED_TRACE(phase == inTheOpen ? "waiting in the open" : "waiting in a read");
     TempDir area;
     writeStandardArea(area);
-    area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n");
+    // With DZ the entries are converted in turn, by the program's own thread,
+    // whatever the processors: the read that waits is its own.
+    area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\nDZ=YES\r\n");
     const std::string input = area.at(areaFile("files/one/files.bbs"));
     std::filesystem::remove(input);
     ASSERT_EQ(mkfifo(input.c_str(), 0644), 0);
@@ -679,10 +668,7 @@ TEST(TerminalRun, WaitOnANamedPipe) {
       ASSERT_GE(writer, 0);
       ASSERT_EQ(write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
     }
-    PtyOptions options;
-    options.oneProcessor = true;
-    PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)},
-               options);
+    PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)});
     ASSERT_GT(run.pid, 0);
     const std::string awaited = "Input File   = C:\\FILES\\ONE\\files.bbs";
     long deadline = nowMilliseconds() + timeoutMilliseconds;

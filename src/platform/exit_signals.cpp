@@ -28,6 +28,8 @@ struct sigaction previousStopAction;
 // The terminal's own signals: a new size, and a continue after a stop.
 constexpr int redrawSignals[] = {SIGWINCH, SIGCONT};
 struct sigaction previousRedrawActions[2];
+// The timer of a wait on a file (terminal_output.h).
+struct sigaction previousTimerAction;
 
 // The signals that wait for the directory in turn to be put in place.
 bool keepsFinishedWork(int signalNumber) {
@@ -114,6 +116,10 @@ void handleRedrawSignal(int signalNumber) {
   errno = savedErrno;
 }
 
+// A wait on a file gives way, so that the host's calls look for a redraw
+// before they make the call again (system_calls.cpp).
+void handleWaitTimer(int) {}
+
 // Ctrl-Z: give the terminal back while stopped, take it again on continuing.
 void handleStop(int) {
   const int savedErrno = errno;
@@ -170,6 +176,7 @@ void installSignalHandlers(bool drawing) {
   sigaction(SIGTSTP, nullptr, &previousStopAction);
   for (std::size_t i = 0; i < 2; ++i)
     sigaction(redrawSignals[i], nullptr, &previousRedrawActions[i]);
+  sigaction(SIGALRM, nullptr, &previousTimerAction);
   if (!drawing) return;
   if (previousStopAction.sa_handler == SIG_DFL) {
     struct sigaction stop {};
@@ -179,12 +186,15 @@ void installSignalHandlers(bool drawing) {
     sigaction(SIGTSTP, &stop, nullptr);
   }
   // Without SA_RESTART: an open or a read that waits on a named pipe returns,
-  // and the host's calls redraw before they make it again (system_calls.cpp).
+  // and the host's calls redraw before they make it again (system_calls.cpp);
+  // so does the timer of such a wait.
   struct sigaction redraw {};
   redraw.sa_handler = handleRedrawSignal;
   redraw.sa_flags = 0;
   sigemptyset(&redraw.sa_mask);
   for (int s : redrawSignals) sigaction(s, &redraw, nullptr);
+  redraw.sa_handler = handleWaitTimer;
+  sigaction(SIGALRM, &redraw, nullptr);
 }
 
 void restoreSignalHandlers() {
@@ -194,6 +204,7 @@ void restoreSignalHandlers() {
   sigaction(SIGTSTP, &previousStopAction, nullptr);
   for (std::size_t i = 0; i < 2; ++i)
     sigaction(redrawSignals[i], &previousRedrawActions[i], nullptr);
+  sigaction(SIGALRM, &previousTimerAction, nullptr);
 }
 
 void wakeWait() noexcept {

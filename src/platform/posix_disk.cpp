@@ -169,8 +169,13 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
   int flags = O_RDONLY;
   if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
   if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
-  if (mayWait) showScreenNow();
-  int number = hostOpen(path.c_str(), flags, 0666);
+  int number;
+  if (mayWait) {
+    WaitOnFile wait;
+    number = hostOpen(path.c_str(), flags, 0666);
+  } else {
+    number = hostOpen(path.c_str(), flags, 0666);
+  }
   if (number < 0) {
     const int error = errno;
     if (error == ENOENT && access == DiskAccess::read) fail(missingFileError(path));
@@ -182,14 +187,26 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) {
 }
 
 long PosixDisk::read(int descriptor, char* buffer, long size) {
-  if (mayWaitOn(descriptor)) showScreenNow();
-  long count = hostRead(descriptor, buffer, size);
+  long count;
+  if (mayWaitOn(descriptor)) {
+    WaitOnFile wait;
+    count = hostRead(descriptor, buffer, size);
+  } else {
+    count = hostRead(descriptor, buffer, size);
+  }
   if (count < 0) fail(errorForFault(errno));
   return count;
 }
 
 void PosixDisk::write(int descriptor, const char* data, long size) {
-  if (!hostWrite(descriptor, data, size)) fail(errorForFault(errno));
+  bool written;
+  if (mayWaitOn(descriptor)) {
+    WaitOnFile wait;  // a pipe whose reader is slow
+    written = hostWrite(descriptor, data, size);
+  } else {
+    written = hostWrite(descriptor, data, size);
+  }
+  if (!written) fail(errorForFault(errno));
 }
 
 long PosixDisk::length(int descriptor) {

@@ -43,11 +43,12 @@ bool faultNow(HostOperation operation, int descriptor = -1) {
 
 // Before each attempt: a call may wait (an open or a read of a named pipe, a
 // write to one), and a resize or a continue interrupts it to be redrawn before
-// the call is made again. A signal that came meanwhile, while the screen was
-// being drawn, is seen here, not lost in the wait; only one in the instant
-// between this and the call is.
+// the call is made again. A signal that comes while the screen is drawn asks
+// once more; one that comes in the instant before the call is met by the
+// timer of the wait (terminal_output.h).
 void beforeAttempt() {
-  redrawIfAsked();
+  for (int redrawn = 0; redrawn < 4 && redrawIfAsked(); ++redrawn) {
+  }
 }
 
 // One system call on a descriptor (-1: on none), made again while a signal

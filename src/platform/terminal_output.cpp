@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ constexpr long drawIntervalNanoseconds = 1'000'000'000 / 60;
 // The console reports nearly every operation, millions in a large run: the
 // clock is read only every so many of them.
 constexpr int changesPerClockReading = 16;
+// How often a wait on a file gives way, well within the tenth of a second a
+// redraw may take.
+constexpr long waitIntervalMicroseconds = 50'000;
 
 // The program's thread's alone.
 struct TerminalOutput {
@@ -160,9 +164,30 @@ void showScreenNow() noexcept {
   }
 }
 
-void redrawIfAsked() noexcept {
-  if (!output.drawing || !(signalShared.sizeChanged || signalShared.redrawNeeded)) return;
+bool redrawIfAsked() noexcept {
+  if (!output.drawing || !(signalShared.sizeChanged || signalShared.redrawNeeded)) return false;
+  if (!onProgramThread() || signalShared.screen.load() == nullptr) return false;
   showScreenNow();
+  return true;
+}
+
+WaitOnFile::WaitOnFile() noexcept {
+  showScreenNow();
+  if (!output.drawing || !onProgramThread()) return;
+  // The signal (SIGALRM) comes to the program's thread alone: the others hold
+  // every signal.
+  itimerval every{};
+  every.it_interval.tv_usec = waitIntervalMicroseconds;
+  every.it_value.tv_usec = waitIntervalMicroseconds;
+  interrupting_ = setitimer(ITIMER_REAL, &every, nullptr) == 0;
+}
+
+WaitOnFile::~WaitOnFile() {
+  if (!interrupting_) return;
+  const int savedErrno = errno;  // the call's failure is what counts
+  itimerval none{};
+  setitimer(ITIMER_REAL, &none, nullptr);
+  errno = savedErrno;
 }
 
 void writePlainScreen(const Screen& screen, bool page) {

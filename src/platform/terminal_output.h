@@ -35,8 +35,24 @@ bool drawingDue();
 // only; nothing elsewhere, or before the host started.
 void showScreenNow() noexcept;
 // The redraw that a resize or a continue asked for, done now on the program's
-// thread (the handlers only set flags); nothing when none is pending.
-void redrawIfAsked() noexcept;
+// thread (the handlers only set flags); false when none was pending.
+bool redrawIfAsked() noexcept;
+
+// Around a call that may wait on a file that is not a regular file (a named
+// pipe, a device): the screen is drawn first, and while the call waits it is
+// interrupted every so often, so that the redraw a resize or a continue asks
+// for is made even when the signal came the instant before the call. On the
+// program's thread, drawing on a terminal; nothing otherwise.
+class WaitOnFile {
+ public:
+  WaitOnFile() noexcept;
+  ~WaitOnFile();
+  WaitOnFile(const WaitOnFile&) = delete;
+  WaitOnFile& operator=(const WaitOnFile&) = delete;
+
+ private:
+  bool interrupting_ = false;
+};
 
 // The screen as plain text (trailing blanks and empty rows dropped); a page is
 // followed by a line that holds a form feed.
