@@ -41,7 +41,14 @@ struct PendingTemporary {
 };
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<char>::is_always_lock_free);
 
-PendingTemporary pendingTemporaries[filesWrittenAside];
+// Room for the files written aside at once (work_bounds.h) and, until the
+// conversion pass puts each finished listing in place at its end, for those it
+// still holds back in batches beside them (up to three batches of eight), with
+// room to spare.
+constexpr int listingsHeldBack = 55;
+constexpr int room = filesWrittenAside + listingsHeldBack;
+
+PendingTemporary pendingTemporaries[room];
 
 bool holds(const PendingTemporary& slot, const std::string& path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -63,7 +70,7 @@ SignalsHeld::~SignalsHeld() {
 }
 
 int temporaryRoom() noexcept {
-  return filesWrittenAside;
+  return room;
 }
 
 bool rememberTemporary(const std::string& path) noexcept {
