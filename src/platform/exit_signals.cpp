@@ -61,10 +61,11 @@ sigset_t raiseWithDefaultAction(int signalNumber) {
 
 void writeExitFrame() {
   const Screen* screen = signalShared.screen.load(std::memory_order_acquire);
-  if (signalShared.logDescriptor >= 0 && screen) {
+  const int log = signalShared.logDescriptor;
+  if (log >= 0 && screen) {
     std::size_t length =
         formatScreenLogFrame(signalShared.frame, *screen, "exit", signalShared.glyphs);
-    writeAll(signalShared.logDescriptor, signalShared.frame, length);
+    writeAll(log, signalShared.frame, length);
   }
 }
 

@@ -24,11 +24,11 @@ struct SignalShared {
   std::atomic<bool> sizeChanged{false};
   std::atomic<int> wakeDescriptor{-1};         // written to wake a wait for a key
   std::atomic<const Screen*> screen{nullptr};  // the grid the host was last given
-  bool rawKeyboard = false;
-  termios savedTermios{};
+  std::atomic<bool> rawKeyboard{false};        // the keyboard is in raw mode
+  termios savedTermios{};                      // set at start
   termios rawTermios{};
-  bool drawing = false;
-  int logDescriptor = -1;
+  bool drawing = false;  // set at start
+  std::atomic<int> logDescriptor{-1};
   GlyphTable glyphs{};
   char frame[screenLogFrameCapacity];
   // What gives the terminal back, for its present size. Two, so that a handler

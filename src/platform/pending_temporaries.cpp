@@ -80,12 +80,12 @@ bool rememberTemporary(const std::string& path) noexcept {
     if (stateOf(word) != freeSlot) continue;
     const unsigned taken = (writingsOf(word) + oneWriting) | filling;
     if (!slot.word.compare_exchange_strong(word, taken, std::memory_order_acquire)) continue;
-    // The new count is seen by any reader that sees a character of the new path.
-    std::atomic_thread_fence(std::memory_order_release);
+    // Released: a reader that sees a character of the new path sees the new
+    // count too.
     for (std::size_t i = 0; i < path.size(); ++i) {
-      slot.path[i].store(path[i], std::memory_order_relaxed);
+      slot.path[i].store(path[i], std::memory_order_release);
     }
-    slot.path[path.size()].store('\0', std::memory_order_relaxed);
+    slot.path[path.size()].store('\0', std::memory_order_release);
     slot.word.store(writingsOf(taken) | inUse, std::memory_order_release);
     return true;
   }
@@ -121,11 +121,10 @@ void removeTemporaryFilesFromSignal() noexcept {
       char path[PATH_MAX];
       std::size_t length = 0;
       while (length + 1 < sizeof path &&
-             (path[length] = slot.path[length].load(std::memory_order_relaxed)) != '\0') {
+             (path[length] = slot.path[length].load(std::memory_order_acquire)) != '\0') {
         ++length;
       }
       path[length] = '\0';
-      std::atomic_thread_fence(std::memory_order_acquire);
       const unsigned after = slot.word.load(std::memory_order_relaxed);
       if (writingsOf(after) != writingsOf(before)) continue;
       unlink(path);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,18 @@ struct ChildRun {
 };
 
 Screen shownScreen;
+
+// A child of a process with other threads may find a lock they held (the
+// heap's): the host is started in a child only of a process with one thread,
+// as each test is run by ctest.
+bool hasOtherThreads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8)) > 1;
+  }
+  return false;
+}
 
 ChildRun runStartedHost(const TempDir& dir, const std::function<void(PosixHost&)>& body) {
   dir.write("aside", "half a listing");
@@ -75,6 +88,7 @@ bool endsWithExitFrame(const std::string& log) {
 // signal would have: the exit frame, nothing written aside, then the signal's
 // own end, 129 for a hang-up.
 TEST(PosixHostTest, AnEndBySignalIsTheSignalsOwn) {
+  if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
     TempDir dir;
@@ -94,6 +108,7 @@ TEST(PosixHostTest, AnEndBySignalIsTheSignalsOwn) {
 // notes itself; at any other moment, and for a signal that keeps nothing, the
 // run ends at once.
 TEST(PosixHostTest, AnEndingSignalWaitsOnlyForADirectoryConvertedToItsEnd) {
+  if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
   const struct {
     int signalNumber;
     bool converted;
@@ -136,6 +151,7 @@ void abortAfterAWhile() {
 // written aside removed, while the program's thread goes on changing the
 // screen: its exit frame is not written from a screen in the middle of a change.
 TEST(PosixHostTest, AnAbortOnAnotherThreadEndsTheRunAtOnce) {
+  if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
   TempDir dir;
   ChildRun run = runStartedHost(dir, [](PosixHost& host) {
     if (!startThreadWithSignalsHeld(abortAfterAWhile)) _exit(123);
