@@ -173,7 +173,8 @@ bool redrawIfAsked() noexcept {
 
 WaitOnFile::WaitOnFile() noexcept {
   showScreenNow();
-  if (!output.drawing || !onProgramThread()) return;
+  // Only while the host has the signals: the timer's signal would end the run.
+  if (!output.drawing || !signalShared.armed || !onProgramThread()) return;
   // The signal (SIGALRM) comes to the program's thread alone: the others hold
   // every signal.
   itimerval every{};
