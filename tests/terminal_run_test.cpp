@@ -639,6 +639,81 @@ TEST(TerminalRun, HangUpDuringAConversion) {
   close(writeEnd);
 }
 
+bool showsText(const TerminalEmulator& terminal, const std::string& text) {
+  for (const std::string& row : terminal.screenText()) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A files.bbs that is a named pipe holds the run in its open until a writer
+// comes, and in its reads while the writer is silent. Meanwhile the terminal
+// shows the title, the panel and the file awaited; a resize or a continue
+// redraws at once; a hang-up ends the run with 129, and a writer that finishes
+// lets it convert the directory.
+TEST(TerminalRun, WaitOnANamedPipe) {
+  enum Phase { inTheOpen, inARead };
+  for (Phase phase : {inTheOpen, inARead}) {
+    SCOPED_TRACE(phase == inTheOpen ? "waiting in the open" : "waiting in a read");
+    TempDir area;
+    writeStandardArea(area);
+    // With DZ the entries are converted in turn, by the program's own thread,
+    // whatever the processors: the read that waits is its own.
+    area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\nDZ=YES\r\n");
+    const std::string input = area.at(areaFile("files/one/files.bbs"));
+    std::filesystem::remove(input);
+    ASSERT_EQ(mkfifo(input.c_str(), 0644), 0);
+    int writer = -1;
+    const std::string head = " --- Utilities ---\r\n";
+    if (phase == inARead) {
+      writer = open(input.c_str(), O_RDWR | O_CLOEXEC);  // a writer that stays silent
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    }
+    PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)});
+    ASSERT_GT(run.pid, 0);
+    const std::string awaited = "Input File   = C:\\FILES\\ONE\\files.bbs";
+    long deadline = nowMilliseconds() + timeoutMilliseconds;
+    while (!(showsText(run.terminal, "L U M O V") && showsText(run.terminal, awaited)) &&
+           run.pump(10) && nowMilliseconds() < deadline) {
+    }
+    ASSERT_TRUE(showsText(run.terminal, awaited)) << joined(run.terminal.screenText());
+    EXPECT_TRUE(showsText(run.terminal, "PD Path = C:\\PD"));
+    // Still waiting, in the call by now.
+    EXPECT_TRUE(run.pump(200));
+    ScreenFrame grid;
+    grid.rows = run.terminal.screenText();
+    grid.row = run.terminal.row;
+
+    run.resize(15, 60);
+    long redrawn = untilShown(run, grid);
+    ASSERT_GE(redrawn, 0);
+    EXPECT_LT(redrawn, 1000) << "the wait did not give way to the new size";
+    run.resize(25, 80);
+    ASSERT_GE(untilShown(run, grid), 0);
+    EXPECT_TRUE(run.terminal.clean()) << run.terminal.problems();
+    run.terminal.feed("\r\n$ fg\r\nlumov\r\n");  // what the shell writes meanwhile
+    ASSERT_EQ(kill(run.pid, SIGCONT), 0);
+    redrawn = untilShown(run, grid);
+    ASSERT_GE(redrawn, 0);
+    EXPECT_LT(redrawn, 1000) << "the wait did not give way to the continue";
+    EXPECT_FALSE(run.ended);
+
+    if (phase == inTheOpen) {
+      run.hangUp();
+      EXPECT_EQ(run.waitForEnd(), 129);
+      EXPECT_FALSE(area.exists(areaFile("PD/dir1")));
+    } else {
+      const std::string rest = "DEMO.ZIP      10 01-14-90 A demo program\r\n";
+      ASSERT_EQ(write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+      close(writer);
+      EXPECT_EQ(run.waitForEnd(), 0);
+      EXPECT_EQ(area.read(areaFile("PD/dir1")), standardDir1);
+    }
+    EXPECT_FALSE(hasTemporaryFile(area.at(areaFile("PD"))));
+  }
+}
+
 // The screen of a frame as text: rows without trailing blanks, each ended by
 // LF, trailing empty rows dropped.
 std::string plainText(const ScreenFrame& frame) {

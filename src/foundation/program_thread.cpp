@@ -1,23 +1,29 @@
 #include "foundation/program_thread.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 namespace lumov {
 
 namespace {
 
-std::thread::id programThread;  // none until noted: every thread counts as the program's
+pthread_t programThread;
+std::atomic<bool> programThreadNamed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
-void noteProgramThread() noexcept {
-  programThread = std::this_thread::get_id();
+void nameProgramThread() noexcept {
+  programThread = pthread_self();
+  programThreadNamed.store(true, std::memory_order_release);
 }
 
 bool onProgramThread() noexcept {
-  return programThread == std::thread::id() || programThread == std::this_thread::get_id();
+  if (!programThreadNamed.load(std::memory_order_acquire)) return true;
+  return pthread_equal(pthread_self(), programThread) != 0;
 }
 
 #ifndef NDEBUG

@@ -7,9 +7,13 @@ namespace lumov {
 namespace {
 
 // What means the same for opening a file and for using an open one: a full disk,
-// a lock or read-only medium, refused access; 0 for any other.
+// a lock or read-only medium, refused access, too many open files; 0 for any
+// other.
 int commonErrorNumber(int error) {
   switch (error) {
+    case EMFILE:
+    case ENFILE:
+      return 67;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -65,6 +69,9 @@ int errorForFault(int error) {
 }
 
 int errorForLookup(int error) {
+  // A directory removed while it is looked into (ESTALE: on a network file
+  // system) is absent like any missing directory part.
+  if (error == ENOENT || error == ESTALE) return 76;
   if (int number = nameErrorNumber(error)) return number;
   if (int number = commonErrorNumber(error)) return number;
   return 57;

@@ -9,7 +9,8 @@ namespace lumov {
 int errorForOpen(int error, DiskAccess access);
 // Using an open file: reading, writing, sizing, syncing, closing.
 int errorForFault(int error);
-// Examining a name or listing a directory; never "not found".
+// Examining a name or listing a directory; never "not found" (53): a directory
+// that is gone is a missing directory part (76).
 int errorForLookup(int error);
 
 }  // namespace lumov

@@ -15,6 +15,7 @@
 #include "foundation/host.h"
 #include "foundation/run_time_error.h"
 #include "platform/host_errors.h"
+#include "platform/portable_calls.h"
 #include "platform/system_calls.h"
 
 namespace lumov {
@@ -234,7 +235,7 @@ std::vector<std::string> directoryNames(const std::string& directory) {
     auto& scanned = scannedDirectories();
     auto known = scanned.find(directory);
     if (known != scanned.end() && known->second.device == info.st_dev &&
-        known->second.inode == info.st_ino && sameTime(known->second.modified, info.st_mtim)) {
+        known->second.inode == info.st_ino && sameTime(known->second.modified, modificationTime(info))) {
       return known->second.names;
     }
     if (known != scanned.end()) scanned.erase(known);
@@ -245,11 +246,11 @@ std::vector<std::string> directoryNames(const std::string& directory) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   // Read too soon after a change to be kept.
-  if (now.tv_sec <= info.st_mtim.tv_sec + 1) return names;
+  if (now.tv_sec <= modificationTime(info).tv_sec + 1) return names;
   std::lock_guard<std::mutex> held(scannedLock);
   auto& scanned = scannedDirectories();
   if (scanned.size() >= 64) scanned.clear();
-  scanned[directory] = ScannedDirectory{info.st_dev, info.st_ino, info.st_mtim, names};
+  scanned[directory] = ScannedDirectory{info.st_dev, info.st_ino, modificationTime(info), names};
   return names;
 }
 

@@ -1,5 +1,6 @@
 // The files written aside that a signal must remove, so that an interrupted run
-// leaves nothing beside the listings.
+// leaves nothing beside the listings. The program's thread, the threads that
+// put listings in place and the signal handler share them without a lock.
 #pragma once
 
 #include <signal.h>
@@ -8,8 +9,8 @@
 
 namespace lumov {
 
-// Every signal held back while it lives, so that a file is never created
-// without being remembered.
+// Every signal held back from the calling thread while it lives, so that a
+// file is never created without being remembered.
 class SignalsHeld {
  public:
   SignalsHeld();
@@ -21,9 +22,19 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-void rememberTemporary(const std::string& path);
-void forgetTemporary(const std::string& path);
-// Removes every remembered file; only calls that are safe in a signal handler.
+// How many files can be remembered at once: the files written aside at once
+// (work_bounds.h).
+int temporaryRoom() noexcept;
+// A file written aside is created between these two, by any thread, and
+// remembered before the second; false: the run is ending, create nothing.
+bool beginCreatingTemporary() noexcept;
+void endCreatingTemporary() noexcept;
+// False when there is no room left, or the path is too long to keep: the
+// caller must then not keep the file.
+bool rememberTemporary(const std::string& path) noexcept;
+void forgetTemporary(const std::string& path) noexcept;
+// Removes every remembered file, once those being created are remembered,
+// and lets no other be created; only calls that are safe in a signal handler.
 void removeTemporaryFilesFromSignal() noexcept;
 
 }  // namespace lumov

@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 #include "foundation/run_time_error.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/pending_temporaries.h"
+#include "platform/portable_calls.h"
 #include "platform/system_calls.h"
+#include "platform/terminal_output.h"
 
 namespace lumov {
 
@@ -53,6 +58,44 @@ void checkDirectoryWritable(const std::string& path) {
   if (grantsNoWrite(info)) fail(75);
 }
 
+// The descriptors of open files that are not regular files (a named pipe, a
+// device): opening or reading one may wait for as long as its other end
+// pleases, so the screen is drawn first and shows what is awaited. Files are
+// opened also by the threads that work ahead.
+struct FilesThatMayWait {
+  std::mutex lock;
+  std::vector<int> descriptors;
+  std::atomic<bool> any{false};
+};
+
+FilesThatMayWait& filesThatMayWait() {
+  static FilesThatMayWait files;
+  return files;
+}
+
+void noteFileThatMayWait(int descriptor) {
+  FilesThatMayWait& files = filesThatMayWait();
+  std::lock_guard<std::mutex> held(files.lock);
+  files.descriptors.push_back(descriptor);
+  files.any = true;
+}
+
+bool mayWaitOn(int descriptor) {
+  FilesThatMayWait& files = filesThatMayWait();
+  if (!files.any.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> held(files.lock);
+  return std::find(files.descriptors.begin(), files.descriptors.end(), descriptor) !=
+         files.descriptors.end();
+}
+
+void forgetFileThatMayWait(int descriptor) {
+  FilesThatMayWait& files = filesThatMayWait();
+  if (!files.any.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> held(files.lock);
+  std::erase(files.descriptors, descriptor);
+  files.any = !files.descriptors.empty();
+}
+
 // Read once: setting the mask, even for a moment to read it, would apply to
 // whatever another thread makes meanwhile, and nothing changes it later.
 mode_t currentUmask() {
@@ -79,12 +122,12 @@ std::string placeKey(const struct stat& directoryInfo, const std::string& path) 
 
 // The rename made durable with its directory. A directory this user may not
 // open cannot be synced, which endangers neither file; a fault syncing it is
-// reported.
+// reported, and a directory gone meanwhile is missing.
 void syncDirectoryAt(Disk& disk, const std::string& directory) {
   int number = hostOpen(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (number < 0) {
     if (errno == EACCES || errno == EPERM) return;
-    fail(errorForFault(errno));
+    fail(errorForLookup(errno));
   }
   Descriptor descriptor(disk, number);
   if (!hostSync(number)) fail(errorForFault(errno));
@@ -127,7 +170,13 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
   // What was a regular file a moment ago may be a pipe now: never waited for.
   if (access == DiskAccess::readRegular) flags |= O_NONBLOCK;
-  int number = hostOpen(path.c_str(), flags, 0666);
+  int number;
+  if (mayWait) {
+    WaitOnFile wait;
+    number = hostOpen(path.c_str(), flags, 0666);
+  } else {
+    number = hostOpen(path.c_str(), flags, 0666);
+  }
   if (number < 0) {
     const int error = errno;
     if (error == ENOENT && reading) fail(missingFileError(path));
@@ -138,6 +187,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
     if (!hostLength(number, info)) fail(errorForFault(errno));
     if (!S_ISREG(info.st_mode)) fail(75);
   }
+  if (mayWait) noteFileThatMayWait(number);
   return OpenedFile{std::move(descriptor), std::move(path), mayWait};
 } catch (RunTimeError& error) {
   nameFailure(error, name);
@@ -145,13 +195,26 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
 }
 
 long PosixDisk::read(int descriptor, char* buffer, long size) {
-  long count = hostRead(descriptor, buffer, size);
+  long count;
+  if (mayWaitOn(descriptor)) {
+    WaitOnFile wait;
+    count = hostRead(descriptor, buffer, size);
+  } else {
+    count = hostRead(descriptor, buffer, size);
+  }
   if (count < 0) fail(errorForFault(errno));
   return count;
 }
 
 void PosixDisk::write(int descriptor, const char* data, long size) {
-  if (!hostWrite(descriptor, data, size)) fail(errorForFault(errno));
+  bool written;
+  if (mayWaitOn(descriptor)) {
+    WaitOnFile wait;  // a pipe whose reader is slow
+    written = hostWrite(descriptor, data, size);
+  } else {
+    written = hostWrite(descriptor, data, size);
+  }
+  if (!written) fail(errorForFault(errno));
 }
 
 long PosixDisk::length(int descriptor) {
@@ -169,6 +232,7 @@ void PosixDisk::seek(int descriptor, long position) {
 }
 
 void PosixDisk::close(int descriptor) {
+  forgetFileThatMayWait(descriptor);
   if (!hostClose(descriptor)) fail(errorForFault(errno));
 }
 
@@ -225,17 +289,28 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   replacement.place = placeKey(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
-  // and remembered before a signal can end the run and leave it behind.
+  // and remembered before a signal can end the run and leave it behind. One
+  // that cannot be remembered is not kept: too many files written aside.
   std::string temporary = joinPath(directory, ".lumov-XXXXXX");
   int number;
   int error;
+  bool remembered = false;
   {
     SignalsHeld held;
+    if (!beginCreatingTemporary()) fail(67);
     number = hostCreateTemporary(temporary);
     error = errno;
-    if (number >= 0) rememberTemporary(temporary);
+    if (number >= 0) {
+      remembered = rememberTemporary(temporary);
+      if (!remembered) {
+        hostClose(number);
+        hostRemove(temporary.c_str());
+      }
+    }
+    endCreatingTemporary();
   }
   if (number < 0) fail(errorForOpen(error, DiskAccess::write));
+  if (!remembered) fail(67);
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
   replacement.target = std::move(target);

@@ -2,18 +2,17 @@
 // of any size (a window of the grid drawn with control sequences, redrawn after
 // a resize or a stop) or without one (each screen that waits for a key and the
 // final screen as plain text), plus the screen log of LUMOV_SCREEN_LOG. A
-// terminal that hangs up ends the run with status 129.
+// terminal that hangs up ends the run with status 129. The terminal's drawing,
+// the keyboard and the signals are each a file of their own
+// (terminal_output.h, keyboard_input.h, exit_signals.h).
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/host.h"
 
 namespace lumov {
-
-struct TerminalState;  // terminal, keyboard and screen log state (posix_host.cpp)
 
 class PosixHost : public Host {
  public:
@@ -33,16 +32,20 @@ class PosixHost : public Host {
   ClockReading clockReading() override;
 
   void screenChanged(const Screen& screen) override;
+  void showNow(const Screen& screen) override;
   bool looksAtChanges() override;
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;
+  [[noreturn]] void endBySignal(int signalNumber) override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
 
  private:
   std::string commandLine_;
-  std::unique_ptr<TerminalState> terminal_;
+  int logDescriptor_ = -1;  // the screen log's, -1: none
+  bool started_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace lumov

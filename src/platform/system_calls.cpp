@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/portable_calls.h"
+#include "platform/terminal_output.h"
+
 namespace lumov {
 
 namespace {
@@ -38,11 +41,22 @@ bool faultNow(HostOperation operation, int descriptor = -1) {
   return true;
 }
 
+// Before each attempt: a call may wait (an open or a read of a named pipe, a
+// write to one), and a resize or a continue interrupts it to be redrawn before
+// the call is made again. A signal that comes while the screen is drawn asks
+// once more; one that comes in the instant before the call is met by the
+// timer of the wait (terminal_output.h).
+void beforeAttempt() {
+  for (int redrawn = 0; redrawn < 4 && redrawIfAsked(); ++redrawn) {
+  }
+}
+
 // One system call on a descriptor (-1: on none), made again while a signal
 // interrupts it.
 template <class Call>
 auto retrying(HostOperation operation, int descriptor, Call call) -> decltype(call()) {
   for (;;) {
+    beforeAttempt();
     if (faultNow(operation, descriptor)) {
       if (errno == EINTR) continue;
       return -1;
@@ -80,6 +94,7 @@ int hostOpen(const char* path, int flags, mode_t mode) {
 long hostRead(int descriptor, char* buffer, long size) {
   long done = 0;
   while (done < size) {
+    beforeAttempt();
     long wanted = size - done;
     if (faultNow(HostOperation::read, descriptor)) {
       if (errno == EINTR) continue;
@@ -97,6 +112,7 @@ long hostRead(int descriptor, char* buffer, long size) {
 
 bool hostWrite(int descriptor, const char* data, long size) {
   while (size > 0) {
+    beforeAttempt();
     long wanted = size;
     if (faultNow(HostOperation::write, descriptor)) {
       if (errno == EINTR) continue;
@@ -159,7 +175,7 @@ int hostCreateTemporary(std::string& templ) {
   const std::string pattern = templ;
   return retrying(HostOperation::createTemporary, [&] {
     templ = pattern;  // a failed attempt may have changed it
-    return ::mkostemp(templ.data(), O_CLOEXEC);
+    return makeTemporaryFile(templ.data());
   });
 }
 
@@ -191,6 +207,7 @@ bool hostMayWrite(const char* path) {
 
 bool hostListDirectory(const char* path, std::vector<std::string>& names) {
   for (;;) {
+    beforeAttempt();
     names.clear();
     if (faultNow(HostOperation::listDirectory)) {
       if (errno == EINTR) continue;

@@ -5,6 +5,7 @@
 #include "listing/work_ahead.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
+#include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
 #include "run/conventions.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   // Before the host exists: --help and --version touch no screen, file or terminal.
   if (std::optional<std::string> answer = conventionalAnswer(argc, argv))
     return printConventionalAnswer(*answer);
-  noteProgramThread();
+  nameProgramThread();
   PosixHost posixHost(argc, argv);
   PosixDisk posixDisk;
   setHost(posixHost);
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // A worker still busy with work given up at a failure must never meet the
   // program's state as the process takes it down.
   if (!workersIdle()) {
+    removeTemporaryFilesFromSignal();
     std::fflush(nullptr);
     std::_Exit(outcome.exitStatus);
   }

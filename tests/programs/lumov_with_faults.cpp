@@ -15,6 +15,7 @@
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
 #include "listing/work_ahead.h"
+#include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
 #include "platform/system_calls.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumov_with_faults: cannot read LUMOV_FAULT \"%s\"\n", description);
     return 125;
   }
-  noteProgramThread();
+  nameProgramThread();
   PosixHost posixHost(argc, argv);
   PosixDisk posixDisk;
   setHost(posixHost);
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   posixHost.finish(screen(), outcome.failureLines);
   if (const char* counts = std::getenv("LUMOV_FAULT_COUNTS")) writeCounts(counts, faults);
   if (!workersIdle()) {
+    removeTemporaryFilesFromSignal();
     std::fflush(nullptr);
     std::_Exit(outcome.exitStatus);
   }

@@ -1,12 +1,11 @@
 #include "support/test_host.h"
 
-#include <thread>
-
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
 #include "platform/posix_disk.h"
 #include "platform/system_calls.h"
+#include "platform/threads.h"
 
 namespace lumov {
 
@@ -46,12 +45,11 @@ int TestHost::spareProcessors() {
 }
 
 bool TestHost::startThread(void (*work)()) {
-  std::thread(work).detach();
-  return true;
+  return startThreadWithSignalsHeld(work);
 }
 
 TestHost& useTestHost() {
-  noteProgramThread();
+  nameProgramThread();
   static TestHost testHost;
   static PosixDisk posixDisk;
   testHost = TestHost();

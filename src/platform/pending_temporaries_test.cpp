@@ -1,0 +1,118 @@
+#include "platform/pending_temporaries.h"
+
+#include <climits>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/work_bounds.h"
+#include "support/temp_dir.h"
+
+namespace lumov {
+
+namespace {
+
+// Remembered paths are process-wide: each test forgets what it remembered.
+struct PendingTemporariesTest : testing::Test {
+  TempDir dir;
+  std::vector<std::string> remembered;
+
+  void TearDown() override {
+    for (const std::string& path : remembered) forgetTemporary(path);
+  }
+  bool remember(const std::string& path) {
+    if (!rememberTemporary(path)) return false;
+    remembered.push_back(path);
+    return true;
+  }
+};
+
+TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
+  ASSERT_GE(temporaryRoom(), filesWrittenAside);
+  for (int i = 0; i < temporaryRoom(); ++i) {
+    EXPECT_TRUE(remember(dir.at("aside" + std::to_string(i)))) << i;
+  }
+  EXPECT_FALSE(remember(dir.at("one too many")));
+  forgetTemporary(remembered[3]);
+  EXPECT_TRUE(remember(dir.at("in the room made")));
+  EXPECT_FALSE(remember(dir.at("one too many")));
+}
+
+TEST_F(PendingTemporariesTest, APathThatCannotBeKeptIsRefused) {
+  EXPECT_FALSE(remember(dir.at(std::string(PATH_MAX, 'x'))));
+  EXPECT_FALSE(remember(dir.at(std::string("nul\0inside", 10))));
+}
+
+TEST_F(PendingTemporariesTest, TheFilesStillRememberedAreRemoved) {
+  for (const char* name : {"kept", "forgotten", "remembered"}) dir.write(name, "x");
+  ASSERT_TRUE(remember(dir.at("remembered")));
+  ASSERT_TRUE(remember(dir.at("forgotten")));
+  forgetTemporary(dir.at("forgotten"));
+  forgetTemporary(dir.at("never remembered"));
+  removeTemporaryFilesFromSignal();
+  EXPECT_FALSE(dir.exists("remembered"));
+  EXPECT_TRUE(dir.exists("forgotten"));
+  EXPECT_TRUE(dir.exists("kept"));
+}
+
+// Threads remember and forget paths of one length while removal reads them, as
+// the signal handler does: a path copied while its slot was written again is
+// never taken for a file to remove, so no mixture of two paths is removed.
+TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
+  constexpr int threads = 4;
+  constexpr int length = 12;
+  auto pathOf = [&](int thread) {
+    return dir.at("p" + std::string(length, static_cast<char>('a' + thread)));
+  };
+  // Every mixture of two of the paths, a head of one and a tail of the other.
+  std::vector<std::string> mixtures;
+  for (int from = 0; from < threads; ++from) {
+    for (int to = 0; to < threads; ++to) {
+      if (from == to) continue;
+      for (int cut = 1; cut < length; ++cut) {
+        const std::string name = "p" + std::string(cut, static_cast<char>('a' + from)) +
+                                 std::string(length - cut, static_cast<char>('a' + to));
+        dir.write(name, "");
+        mixtures.push_back(name);
+      }
+    }
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      const std::string path = pathOf(t);
+      while (!stop) {
+        if (rememberTemporary(path)) forgetTemporary(path);
+      }
+    });
+  }
+  for (int pass = 0; pass < 20000; ++pass) removeTemporaryFilesFromSignal();
+  stop = true;
+  for (std::thread& worker : workers) worker.join();
+  for (const std::string& name : mixtures) EXPECT_TRUE(dir.exists(name)) << name;
+  // Everything was forgotten again: the whole room is free.
+  for (int i = 0; i < temporaryRoom(); ++i) EXPECT_TRUE(remember(dir.at(std::to_string(i))));
+}
+
+TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
+  sigset_t before, during, after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  {
+    SignalsHeld held;
+    pthread_sigmask(SIG_SETMASK, nullptr, &during);
+  }
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP}) {
+    EXPECT_EQ(sigismember(&during, s), 1) << s;
+    EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << s;
+  }
+}
+
+}  // namespace
+
+}  // namespace lumov

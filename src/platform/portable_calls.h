@@ -1,0 +1,24 @@
+// Host calls that POSIX does not have, each with what POSIX offers instead
+// where the host lacks it (cmake/platform_checks.cmake tells which).
+#pragma once
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace lumov {
+
+// Starts writing a file's data out without waiting for it; where the host has
+// no way to, nothing: only a head start for the sync that follows.
+void startWritingOut(int descriptor) noexcept;
+
+// A descriptor that holds the file a path names (not a link's target) without
+// reading it, or -1. Never blocks, and never makes a terminal the controlling one.
+int openReference(const char* path) noexcept;
+
+// mkstemp with the descriptor closed on exec.
+int makeTemporaryFile(char* templ) noexcept;
+
+// When the file's content last changed, to the precision the host keeps.
+timespec modificationTime(const struct stat& info) noexcept;
+
+}  // namespace lumov

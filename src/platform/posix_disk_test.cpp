@@ -1,0 +1,124 @@
+#include "platform/posix_disk.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/disk.h"
+#include "foundation/run_time_error.h"
+#include "platform/pending_temporaries.h"
+#include "support/injected_faults.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
+
+namespace {
+
+struct PosixDiskTest : testing::Test {
+  TempDir dir;
+  TestHost& testHost = useTestHost();
+
+  void SetUp() override {
+    testHost.environment["LUMOV_DRIVE_C"] = dir.path();
+    dir.write("a.txt", "some text");
+    dir.write("pd/dir1", "the old listing");
+  }
+
+  // The run-time error number the operation raises, 0 when it raises none.
+  static int failureOf(const std::function<void()>& operation) {
+    try {
+      operation();
+      return 0;
+    } catch (const RunTimeError& error) {
+      return error.number;
+    }
+  }
+
+  bool anythingWrittenAside() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.at("pd"))) {
+      if (entry.path().filename().string().rfind(".lumov-", 0) == 0) return true;
+    }
+    return false;
+  }
+};
+
+// Looked up in another spelling, C:\A.TXT lists the drive's directory.
+void openInOtherSpelling() {
+  disk().open("C:\\A.TXT", DiskAccess::read);
+}
+
+void readOnce() {
+  OpenedFile file = disk().open("C:\\a.txt", DiskAccess::read);
+  char buffer[16];
+  disk().read(file.descriptor.number(), buffer, sizeof buffer);
+}
+
+void beginAndAbandon() {
+  Replacement replacement = disk().beginReplacement("C:\\pd\\dir1");
+  disk().abandonReplacement(replacement);
+}
+
+TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
+  struct Case {
+    const char* label;
+    HostOperation operation;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"open to read", HostOperation::open, [] { disk().open("C:\\a.txt", DiskAccess::read); }},
+      {"open to write", HostOperation::open, [] { disk().open("C:\\new", DiskAccess::write); }},
+      {"read", HostOperation::read, readOnce},
+      {"list a directory", HostOperation::listDirectory, openInOtherSpelling},
+      {"examine a name", HostOperation::status, [] { disk().kindOf("C:\\a.txt"); }},
+      {"create a file aside", HostOperation::createTemporary, beginAndAbandon},
+  };
+  for (const Case& c : cases) {
+    for (int error : {EMFILE, ENFILE}) {
+      SCOPED_TRACE(testing::Message() << c.label << ", errno " << error);
+      InjectedFaults faults(c.operation, 1, error);
+      EXPECT_EQ(failureOf(c.run), 67);
+    }
+  }
+}
+
+// A directory removed while the run lists it or syncs it is missing, as any
+// missing directory part is: never a device fault.
+TEST_F(PosixDiskTest, ADirectoryGoneMeanwhileIsMissing) {
+  {
+    SCOPED_TRACE("listed to look a name up");
+    InjectedFaults faults(HostOperation::listDirectory, 1, ENOENT);
+    EXPECT_EQ(failureOf(openInOtherSpelling), 76);
+  }
+  {
+    SCOPED_TRACE("opened for its sync");
+    dir.makeDirectory("gone");
+    const std::string gone = dir.at("gone");
+    std::filesystem::remove(gone);
+    EXPECT_EQ(failureOf([&] { disk().syncDirectory(gone); }), 76);
+  }
+}
+
+// A file written aside that could not be remembered for a signal to remove
+// would outlive an interrupted run: the replacement is refused and nothing
+// stays beside the old listing.
+TEST_F(PosixDiskTest, AReplacementThatCannotBeRememberedIsNotBegun) {
+  std::vector<std::string> filling;
+  for (int i = 0; rememberTemporary(dir.at("taken" + std::to_string(i))); ++i) {
+    filling.push_back(dir.at("taken" + std::to_string(i)));
+  }
+  EXPECT_EQ(failureOf(beginAndAbandon), 67);
+  EXPECT_FALSE(anythingWrittenAside());
+  EXPECT_EQ(dir.read("pd/dir1"), "the old listing");
+  for (const std::string& path : filling) forgetTemporary(path);
+  EXPECT_EQ(failureOf(beginAndAbandon), 0);
+  EXPECT_FALSE(anythingWrittenAside());
+}
+
+}  // namespace
+
+}  // namespace lumov

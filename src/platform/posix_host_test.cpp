@@ -1,0 +1,174 @@
+#include "platform/posix_host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/held_exit.h"
+#include "platform/pending_temporaries.h"
+#include "platform/threads.h"
+#include "support/temp_dir.h"
+
+namespace lumov {
+
+namespace {
+
+// What a child process did, run on a started host without a terminal, its
+// screen log and a file written aside in dir.
+struct ChildRun {
+  int status = 0;
+  std::string log;
+  bool temporaryLeft = false;
+  bool wentOn = false;  // the child wrote "went on"
+};
+
+Screen shownScreen;
+
+// A child of a process with other threads may find a lock they held (the
+// heap's): the host is started in a child only of a process with one thread,
+// as each test is run by ctest.
+bool hasOtherThreads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8)) > 1;
+  }
+  return false;
+}
+
+ChildRun runStartedHost(const TempDir& dir, const std::function<void(PosixHost&)>& body) {
+  dir.write("aside", "half a listing");
+  const std::string log = dir.at("screen.log");
+  const std::string aside = dir.at("aside");
+  const std::string wentOn = dir.at("went on");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, STDIN_FILENO);
+    dup2(nothing, STDOUT_FILENO);
+    setenv("LUMOV_SCREEN_LOG", log.c_str(), 1);
+    char program[] = "lumov";
+    char* argv[] = {program, nullptr};
+    PosixHost host(1, argv);
+    host.start();
+    shownScreen.cells[0][0].character = 'X';
+    host.screenChanged(shownScreen);
+    if (!rememberTemporary(aside)) _exit(125);
+    body(host);
+    close(open(wentOn.c_str(), O_WRONLY | O_CREAT, 0644));
+    _exit(0);
+  }
+  ChildRun run;
+  waitpid(pid, &run.status, 0);
+  run.log = dir.read("screen.log");
+  run.temporaryLeft = dir.exists("aside");
+  run.wentOn = dir.exists("went on");
+  return run;
+}
+
+// The log's last frame is the exit frame of the screen the host was given.
+bool endsWithExitFrame(const std::string& log) {
+  const std::size_t frame = log.rfind("=== exit ");
+  if (frame == std::string::npos || log.find("=== ", frame + 1) != std::string::npos) return false;
+  const std::size_t firstRow = log.find('\n', frame) + 1;
+  return log.compare(firstRow, 1, "X") == 0;
+}
+
+// A signal held while finished work was put in place ends the run as the
+// signal would have: the exit frame, nothing written aside, then the signal's
+// own end, 129 for a hang-up.
+TEST(PosixHostTest, AnEndBySignalIsTheSignalsOwn) {
+  if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    TempDir dir;
+    ChildRun run = runStartedHost(dir, [&](PosixHost& host) { host.endBySignal(signalNumber); });
+    if (signalNumber == SIGHUP) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 129) << run.status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signalNumber) << run.status;
+    }
+    EXPECT_TRUE(endsWithExitFrame(run.log)) << run.log.substr(0, 200);
+    EXPECT_FALSE(run.temporaryLeft);
+    EXPECT_FALSE(run.wentOn);
+  }
+}
+
+// While the directory in turn is converted to its end, an ending signal only
+// notes itself; at any other moment, and for a signal that keeps nothing, the
+// run ends at once.
+TEST(PosixHostTest, AnEndingSignalWaitsOnlyForADirectoryConvertedToItsEnd) {
+  if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
+  const struct {
+    int signalNumber;
+    bool converted;
+    bool held;
+  } cases[] = {
+      {SIGTERM, true, true},   {SIGINT, true, true},   {SIGHUP, true, true},
+      {SIGTERM, false, false}, {SIGHUP, false, false}, {SIGQUIT, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.signalNumber << (c.converted ? " converted" : ""));
+    TempDir dir;
+    ChildRun run = runStartedHost(dir, [&](PosixHost& host) {
+      static std::atomic<bool> converted;
+      converted = c.converted;
+      nameDirectoryInTurn(&converted);
+      raise(c.signalNumber);
+      if (heldExitSignal() != c.signalNumber) _exit(124);
+      close(open((std::string(getenv("LUMOV_SCREEN_LOG")) + ".held").c_str(), O_WRONLY | O_CREAT,
+                 0644));
+      host.endBySignal(heldExitSignal());
+    });
+    EXPECT_EQ(dir.exists("screen.log.held"), c.held);
+    if (c.signalNumber == SIGHUP) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 129) << run.status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signalNumber) << run.status;
+    }
+    EXPECT_TRUE(endsWithExitFrame(run.log));
+    EXPECT_FALSE(run.temporaryLeft);
+  }
+}
+
+void abortAfterAWhile() {
+  timespec pause{0, 20'000'000};
+  nanosleep(&pause, nullptr);
+  abort();
+}
+
+// An abort on another thread ends the run at once by the signal, the files
+// written aside removed, while the program's thread goes on changing the
+// screen: its exit frame is not written from a screen in the middle of a change.
+TEST(PosixHostTest, AnAbortOnAnotherThreadEndsTheRunAtOnce) {
+  if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
+  TempDir dir;
+  ChildRun run = runStartedHost(dir, [](PosixHost& host) {
+    if (!startThreadWithSignalsHeld(abortAfterAWhile)) _exit(123);
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    do {
+      for (Cell& cell : shownScreen.cells[1]) ++cell.character;
+      host.screenChanged(shownScreen);
+      clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec - start.tv_sec < 5);
+  });
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGABRT) << run.status;
+  EXPECT_FALSE(run.wentOn);
+  EXPECT_FALSE(run.temporaryLeft);
+  EXPECT_EQ(run.log.find("=== exit"), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace lumov

@@ -1,0 +1,18 @@
+// The threads that work beside the program's own, started in one place: with
+// every signal held, so that signals reach the program's thread alone, and on
+// a heap they share. The program's thread is the one that started the host.
+#pragma once
+
+#include "foundation/program_thread.h"
+
+namespace lumov {
+
+// Runs work on a thread of its own for the rest of the process, with every
+// signal held; false when no thread can be started.
+bool startThreadWithSignalsHeld(void (*work)()) noexcept;
+
+// The processors this process may run on (its affinity mask, which taskset
+// and cgroups' cpusets narrow, where the host has one); at least 1.
+int usableProcessors() noexcept;
+
+}  // namespace lumov
