@@ -42,27 +42,6 @@ std::vector<std::size_t> characterStarts(const std::string& row) {
   return starts;
 }
 
-// A copy of the program that every user may run, for runs as another user: the
-// build directory may lie where only its owner can reach it (a clone in
-// /root). One copy per program, kept until this process ends.
-std::string copyForEveryone(const std::string& program) {
-  static std::mutex guard;
-  static TempDir copies;
-  static std::map<std::string, std::string> made;
-  std::lock_guard<std::mutex> lock(guard);
-  auto found = made.find(program);
-  if (found != made.end()) return found->second;
-  const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read |
-                               fs::perms::group_exec | fs::perms::others_read |
-                               fs::perms::others_exec;
-  fs::permissions(copies.path(), readAndRun);
-  const std::string copy =
-      copies.at(std::to_string(made.size()) + "-" + fs::path(program).filename().string());
-  fs::copy_file(program, copy);
-  fs::permissions(copy, readAndRun);
-  return made[program] = copy;
-}
-
 const ScreenFrame emptyFrame = [] {
   ScreenFrame frame;
   frame.event = "none";
@@ -157,6 +136,24 @@ void parseScreenLog(const std::string& log, LumovRun& run) {
     run.events.push_back(frame.event);
     run.frames.push_back(std::move(frame));
   }
+}
+
+std::string copyForEveryone(const std::string& program) {
+  static std::mutex guard;
+  static TempDir copies;
+  static std::map<std::string, std::string> made;
+  std::lock_guard<std::mutex> lock(guard);
+  auto found = made.find(program);
+  if (found != made.end()) return found->second;
+  const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+  fs::permissions(copies.path(), readAndRun);
+  const std::string copy =
+      copies.at(std::to_string(made.size()) + "-" + fs::path(program).filename().string());
+  fs::copy_file(program, copy);
+  fs::permissions(copy, readAndRun);
+  return made[program] = copy;
 }
 
 LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
