@@ -141,6 +141,39 @@ std::string firstDifference(const std::string& text, const std::string& other) {
   return "";
 }
 
+// The texts the page keeps on one line: the first argument of a .B or .BR
+// line whose words are joined by no-break spaces ("systemctl\ status"), as
+// man shows them.
+std::vector<std::string> unbreakableTexts(const std::string& page) {
+  const std::vector<std::pair<std::string, std::string>> escapes = {
+      {"\\ ", " "}, {"\\-", "-"}, {"\\e", "\\"}, {"\\(aq", "'"}, {"\\&", ""}};
+  std::vector<std::string> texts;
+  for (const std::string& line : linesOf(page)) {
+    if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+    std::string argument = line.substr(line.find(' ') + 1);
+    for (size_t at = 0; at < argument.size(); ++at) {
+      if (argument[at] == '\\')
+        ++at;
+      else if (argument[at] == ' ')
+        argument.resize(at);
+    }
+    if (argument.find("\\ ") == std::string::npos) continue;
+    for (const auto& [escape, shown] : escapes) {
+      for (size_t at; (at = argument.find(escape)) != std::string::npos;)
+        argument.replace(at, escape.size(), shown);
+    }
+    texts.push_back(argument);
+  }
+  return texts;
+}
+
+bool onOneLine(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 size_t occurrences(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -212,6 +245,9 @@ TEST(ManualPage, ShownAt80ColumnsWithoutHyphenationAdjustmentOrCutPaths) {
 
     for (const std::string& line : lines) EXPECT_LE(codePoints(line), 80) << line;
     EXPECT_EQ(hyphensNotInThePage(shown, variant.page), std::vector<std::string>{});
+    const std::vector<std::string> unbreakable = unbreakableTexts(variant.page);
+    EXPECT_GE(unbreakable.size(), 5u);
+    for (const std::string& text : unbreakable) EXPECT_TRUE(onOneLine(lines, text)) << text;
     // man's own switches for no hyphenation and no justification change nothing.
     EXPECT_EQ(firstDifference(plainHyphens(render(area, variant.page, "--nh --nj")), shown), "");
 
