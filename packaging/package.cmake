@@ -102,5 +102,11 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The test of the installed manual page runs the install's script itself.
-set_source_files_properties(tests/manual_page_test.cpp PROPERTIES COMPILE_DEFINITIONS
-  "LUMOV_CMAKE_COMMAND=\"${CMAKE_COMMAND}\";LUMOV_INSTALL_MANUAL_SCRIPT=\"${LUMOV_DOC_DIR}/install-manual.cmake\";LUMOV_INSTALL_BINDIR=\"${CMAKE_INSTALL_BINDIR}\";LUMOV_INSTALL_DOCDIR=\"${CMAKE_INSTALL_DOCDIR}\";LUMOV_INSTALL_MANDIR=\"${CMAKE_INSTALL_MANDIR}\"")
+set(LUMOV_MANUAL_TEST_DEFINITIONS
+    "LUMOV_CMAKE_COMMAND=\"${CMAKE_COMMAND}\""
+    "LUMOV_INSTALL_MANUAL_SCRIPT=\"${LUMOV_DOC_DIR}/install-manual.cmake\""
+    "LUMOV_INSTALL_BINDIR=\"${CMAKE_INSTALL_BINDIR}\""
+    "LUMOV_INSTALL_DOCDIR=\"${CMAKE_INSTALL_DOCDIR}\""
+    "LUMOV_INSTALL_MANDIR=\"${CMAKE_INSTALL_MANDIR}\"")
+set_source_files_properties(tests/manual_page_test.cpp PROPERTIES
+                            COMPILE_DEFINITIONS "${LUMOV_MANUAL_TEST_DEFINITIONS}")
