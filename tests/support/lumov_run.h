@@ -64,7 +64,7 @@ void openToEveryone(const TempDir& area);
 
 // A copy of the program that every user may run, for runs as another user: the
 // build directory may lie where only its owner can reach it (a clone in
-// /root). One copy per program, kept until this process ends.
+// root's home). One copy per program, kept until this process ends.
 std::string copyForEveryone(const std::string& program);
 
 // Drive C is the folder "c" of the area (driveFolder); the screen log, standard
