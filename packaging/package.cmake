@@ -41,24 +41,41 @@ find_program(GZIP gzip REQUIRED)
 set(LUMOV_DOC_DIR ${CMAKE_BINARY_DIR}/doc)
 file(MAKE_DIRECTORY ${LUMOV_DOC_DIR})
 set(LUMOV_COMPRESSED_DOCS)
-foreach(document lumov.1 changelog)
-  add_custom_command(OUTPUT ${LUMOV_DOC_DIR}/${document}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/${document} ${LUMOV_DOC_DIR}/${document}
-    COMMAND ${GZIP} -9nf ${LUMOV_DOC_DIR}/${document}
-    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${document}
+foreach(document doc/changelog README.md)
+  get_filename_component(name ${document} NAME)
+  add_custom_command(OUTPUT ${LUMOV_DOC_DIR}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${document} ${LUMOV_DOC_DIR}/${name}
+    COMMAND ${GZIP} -9nf ${LUMOV_DOC_DIR}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${document}
     VERBATIM)
-  list(APPEND LUMOV_COMPRESSED_DOCS ${LUMOV_DOC_DIR}/${document}.gz)
+  list(APPEND LUMOV_COMPRESSED_DOCS ${LUMOV_DOC_DIR}/${name}.gz)
 endforeach()
 add_custom_target(documents ALL DEPENDS ${LUMOV_COMPRESSED_DOCS})
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS lumov RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${LUMOV_DOC_DIR}/lumov.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES doc/copyright ${LUMOV_DOC_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The manual names the paths it is installed under, so it is written when the
+# prefix is known: at install time (cmake --install --prefix, or /usr in the
+# package), from the same build directory.
+file(CONFIGURE OUTPUT ${LUMOV_DOC_DIR}/install-manual.cmake @ONLY CONTENT [[
+# Written by the configuration: installs the manual page (see @CMAKE_SOURCE_DIR@/packaging/install-manual.cmake).
+set(LUMOV_MANUAL_SOURCE "@CMAKE_SOURCE_DIR@/doc/lumov.1")
+if(NOT DEFINED LUMOV_MANUAL_WORK_DIR)
+  set(LUMOV_MANUAL_WORK_DIR "@LUMOV_DOC_DIR@/installed")
+endif()
+set(LUMOV_MANUAL_GZIP "@GZIP@")
+set(LUMOV_INSTALL_BINDIR "@CMAKE_INSTALL_BINDIR@")
+set(LUMOV_INSTALL_DOCDIR "@CMAKE_INSTALL_DOCDIR@")
+set(LUMOV_INSTALL_MANDIR "@CMAKE_INSTALL_MANDIR@")
+include("@CMAKE_SOURCE_DIR@/packaging/install-manual.cmake")
+]])
+install(SCRIPT ${LUMOV_DOC_DIR}/install-manual.cmake)
+install(FILES doc/copyright ${LUMOV_COMPRESSED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY samples/area DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Only for the Debian package: installed by cpack, never by cmake --install.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME lumov)
+        RENAME lumov COMPONENT debian-package EXCLUDE_FROM_ALL)
 
 # cpack -G DEB (or the target "package") builds lumov_VERSION_ARCH.deb.
 set(CPACK_GENERATOR DEB)
@@ -70,8 +87,26 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert GT Power file lists into ProDoor 
 file(READ packaging/description CPACK_PACKAGE_DESCRIPTION)
 string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The files of every install rule, and those of the package only.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian-package;/")
+# Installed with CMAKE_INSTALL_PREFIX /usr into a staging DESTDIR, so that the
+# manual names /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The test of the installed manual page runs the install's script itself.
+set(LUMOV_MANUAL_TEST_DEFINITIONS
+    "LUMOV_CMAKE_COMMAND=\"${CMAKE_COMMAND}\""
+    "LUMOV_INSTALL_MANUAL_SCRIPT=\"${LUMOV_DOC_DIR}/install-manual.cmake\""
+    "LUMOV_INSTALL_BINDIR=\"${CMAKE_INSTALL_BINDIR}\""
+    "LUMOV_INSTALL_DOCDIR=\"${CMAKE_INSTALL_DOCDIR}\""
+    "LUMOV_INSTALL_MANDIR=\"${CMAKE_INSTALL_MANDIR}\"")
+set_source_files_properties(tests/manual_page_test.cpp PROPERTIES
+                            COMPILE_DEFINITIONS "${LUMOV_MANUAL_TEST_DEFINITIONS}")

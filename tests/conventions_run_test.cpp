@@ -31,7 +31,7 @@ struct Convention {
 
 const Convention conventions[] = {
     {"--help", usageText()},
-    {"--version", "lumov " LUMOV_PROJECT_VERSION "\n"},
+    {"--version", versionText()},
 };
 
 // Everything in the area's folder, but the harness's own output files.

@@ -56,6 +56,8 @@ struct Limits {
 // Starts lumov on the area with no terminal.
 Child startLumov(const TempDir& area, Limits limits = {}) {
   const std::string drive = area.at(driveFolder);
+  const std::string program =
+      limits.user != 0 ? copyForEveryone(LUMOV_EXECUTABLE) : std::string(LUMOV_EXECUTABLE);
   pid_t pid = fork();
   if (pid == 0) {
     int devNull = open("/dev/null", O_RDWR);
@@ -70,11 +72,11 @@ Child startLumov(const TempDir& area, Limits limits = {}) {
     signal(SIGTERM, SIG_DFL);
     const std::string driveVariable = "LUMOV_DRIVE_C=" + drive;
     const std::string logVariable = "LUMOV_SCREEN_LOG=" + limits.screenLog;
-    char* const arguments[] = {const_cast<char*>(LUMOV_EXECUTABLE), nullptr};
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
     char* const environment[] = {
         const_cast<char*>("GTPATH=C:\\GT"), const_cast<char*>(driveVariable.c_str()),
         limits.screenLog.empty() ? nullptr : const_cast<char*>(logVariable.c_str()), nullptr};
-    execve(LUMOV_EXECUTABLE, arguments, environment);
+    execve(program.c_str(), arguments, environment);
     _exit(127);
   }
   return Child{pid};

@@ -224,7 +224,11 @@ LumovRun runOnSmallFileSystem(const TempDir& area, bool readOnly) {
   invocation.environment["AFTER"] = area.at("pd-after");
   invocation.environment["LUMOV"] = LUMOV_EXECUTABLE;
   invocation.environment["READ_ONLY"] = readOnly ? "1" : "0";
-  return runLumov(area, invocation);
+  LumovRun run = runLumov(area, invocation);
+  // unshare itself refused (no user namespaces for this user, as in a chroot
+  // or under a policy that forbids them): the machine does not allow the mount.
+  if (run.errors.rfind("unshare: ", 0) == 0) run.exitStatus = 99;
+  return run;
 }
 
 void skipWithoutUnshare() {

@@ -14,8 +14,13 @@ std::string programVersion() {
   return version;
 }
 
-std::string versionLine() {
-  return "lumov " + programVersion() + "\n";
+std::string versionText() {
+  return "lumov " + programVersion() +
+         "\n"
+         "Copyright (C) 2026 Lumov Developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string usageText() {
@@ -29,7 +34,7 @@ std::string usageText() {
          "  /Qn[/n...]   convert only the directories numbered n, each into its dirn\n"
          "  /H           show the title screen and the help pages\n"
          "  --help       show this text and exit\n"
-         "  --version    show the name and version and exit\n"
+         "  --version    show the version, copyright and licence and exit\n"
          "\n"
          "Environment:\n"
          "  GTPATH            the GT Power directory: lv.cnf, gt.cnf, gtdir.bbs\n"
@@ -50,7 +55,7 @@ std::string usageText() {
 std::optional<std::string> conventionalAnswer(int argc, const char* const* argv) {
   if (argc != 2) return std::nullopt;
   if (std::strcmp(argv[1], "--help") == 0) return usageText();
-  if (std::strcmp(argv[1], "--version") == 0) return versionLine();
+  if (std::strcmp(argv[1], "--version") == 0) return versionText();
   return std::nullopt;
 }
 

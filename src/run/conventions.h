@@ -9,8 +9,9 @@ namespace lumov {
 
 // The version the title screen shows, without its blank and "v": "4.4".
 std::string programVersion();
-// "lumov 4.4" and a line end.
-std::string versionLine();
+// What --version prints, as the GNU standards describe it: "lumov 4.4", the
+// copyright line and the licence, each with its line end.
+std::string versionText();
 // Synopsis, switches, environment variables and where the manual is.
 std::string usageText();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ std::optional<std::string> answerFor(std::vector<const char*> arguments) {
 
 TEST(Conventions, OnlyTheWholeCommandLineIsAConvention) {
   EXPECT_EQ(answerFor({"--help"}), usageText());
-  EXPECT_EQ(answerFor({"--version"}), versionLine());
+  EXPECT_EQ(answerFor({"--version"}), versionText());
 
   // Everything else is the program's own command line, "--" forms included.
   const std::vector<std::vector<const char*>> ownLines = {
@@ -50,9 +52,43 @@ TEST(Conventions, OnlyTheWholeCommandLineIsAConvention) {
   }
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
 TEST(Conventions, VersionIsTheTitleScreensAndThePackagesVersion) {
   EXPECT_EQ(" v" + programVersion(), RunSettings{}.versionText);
-  EXPECT_EQ(versionLine(), "lumov " LUMOV_PROJECT_VERSION "\n");
+  EXPECT_EQ(linesOf(versionText()).at(0), "lumov " LUMOV_PROJECT_VERSION);
+}
+
+// The name and version, then the copyright of LICENSE, then the licence, then
+// that it is free software without warranty.
+TEST(Conventions, VersionTextNamesCopyrightAndLicence) {
+  std::ifstream licenceFile(LUMOV_SOURCE_DIR "/LICENSE");
+  ASSERT_TRUE(licenceFile);
+  const std::vector<std::string> licence = linesOf(
+      std::string(std::istreambuf_iterator<char>(licenceFile), std::istreambuf_iterator<char>()));
+  ASSERT_GE(licence.size(), 3u);
+  ASSERT_EQ(licence[0], "MIT License");
+  std::string copyright = licence[2];
+  ASSERT_EQ(copyright.rfind("Copyright (c) ", 0), 0u) << copyright;
+  copyright.replace(0, 13, "Copyright (C)");
+
+  const std::string text = versionText();
+  const std::vector<std::string> lines = linesOf(text);
+  ASSERT_EQ(lines.size(), 5u) << text;
+  EXPECT_EQ(lines[1], copyright);
+  EXPECT_EQ(lines[2].rfind("License MIT: ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[3].find("free software"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[4].find("NO WARRANTY"), std::string::npos) << lines[4];
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 79u) << line;
+    for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << line;
+  }
+  EXPECT_EQ(text.back(), '\n');
 }
 
 TEST(Conventions, UsageNamesSwitchesEnvironmentAndManual) {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -136,6 +138,24 @@ void parseScreenLog(const std::string& log, LumovRun& run) {
   }
 }
 
+std::string copyForEveryone(const std::string& program) {
+  static std::mutex guard;
+  static TempDir copies;
+  static std::map<std::string, std::string> made;
+  std::lock_guard<std::mutex> lock(guard);
+  auto found = made.find(program);
+  if (found != made.end()) return found->second;
+  const fs::perms readAndRun = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+  fs::permissions(copies.path(), readAndRun);
+  const std::string copy =
+      copies.at(std::to_string(made.size()) + "-" + fs::path(program).filename().string());
+  fs::copy_file(program, copy);
+  fs::permissions(copy, readAndRun);
+  return made[program] = copy;
+}
+
 LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   fs::create_directories(area.at(driveFolder));
   const std::string screenLog = area.at("screen.log");
@@ -151,6 +171,7 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   envp.push_back(nullptr);
 
   std::string program = invocation.program.empty() ? LUMOV_EXECUTABLE : invocation.program;
+  if (invocation.user != 0) program = copyForEveryone(program);
   std::vector<std::string> arguments = invocation.arguments;
   std::vector<char*> argv = {program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());

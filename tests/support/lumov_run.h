@@ -62,6 +62,11 @@ inline constexpr unsigned nobody = 65534;
 // another user can run in it.
 void openToEveryone(const TempDir& area);
 
+// A copy of the program that every user may run, for runs as another user: the
+// build directory may lie where only its owner can reach it (a clone in
+// root's home). One copy per program, kept until this process ends.
+std::string copyForEveryone(const std::string& program);
+
 // Drive C is the folder "c" of the area (driveFolder); the screen log, standard
 // output and standard error are kept beside it. Runs in the area's folder.
 inline constexpr const char* driveFolder = "c";
