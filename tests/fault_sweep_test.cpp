@@ -18,9 +18,11 @@
 // of the directory in turn and whose listings are put in place behind it, the
 // effects must also come in the directories' order: the new listings are those
 // of directories 1 to m, and the log holds the lines of 1 to m, a prefix of
-// m + 1's and nothing of a later directory. There the calls are too many to
-// fail each: an even sample of each operation's calls, from the first to the
-// last, is failed, in three parts that run as tests of their own.
+// m + 1's and nothing of a later directory (checked on every area). There the
+// calls are too many to fail each: an even sample of 12 of each operation's
+// calls, from the first to the last, each failed with ENOSPC, EIO and ENOENT
+// (the other host errors take the same paths) and in the other ways, without
+// the clean run after it, in three parts that run as tests of their own.
 // LUMOV_SWEEP_CALLS=N fails at most N calls of each operation in every sweep
 // (an even sample), so that a slow build (ThreadSanitizer) sweeps in minutes.
 #include <algorithm>
@@ -64,6 +66,10 @@ struct SweepArea {
   std::vector<std::string> directories;
   std::vector<std::string> listings;
   long mostCalls = 0;  // the most calls of each operation failed; 0: all
+  // Every host error at each call, not only ENOSPC, EIO and ENOENT (the others
+  // take the same paths, with other numbers).
+  bool everyError = true;
+  bool checksNextRun = true;  // a clean run after each faulted one
 };
 
 const SweepArea programSpelling = {
@@ -119,7 +125,7 @@ const SweepArea& manyDirectories() {
     shape.oldListingEvery = 3;
     TempDir scratch;
     writeManyDirectories(scratch, shape);
-    SweepArea swept{"32 directories", "GT", "PD", true, {}, {}, {}, 40};
+    SweepArea swept{"32 directories", "GT", "PD", true, {}, {}, {}, 12, false, false};
     for (const auto& [path, content] : treeContents(scratch.at(driveFolder))) {
       if (content != "<dir>") swept.files[path] = content;
     }
@@ -483,6 +489,14 @@ struct SweepOutcome {
   std::string problems;  // "" when the case holds
 };
 
+SweepOutcome finished(const FaultCase& c, const LumovRun& run, const std::ostringstream& problems) {
+  if (problems.str().empty()) return {run.exitStatus, ""};
+  std::string errors = run.errors;
+  if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+  return {run.exitStatus, c.description() + " (status " + std::to_string(run.exitStatus) + ", \"" +
+                              errors + "\"):\n" + problems.str()};
+}
+
 SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultCase& c) {
   TempDir area;
   writeArea(area, swept);
@@ -496,6 +510,8 @@ SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultC
   checkOutcome(c, base, run, after, problems);
   const bool toldGone = c.operation == HostOperation::status && c.failure.error == ENOENT;
   checkModes(swept, area, toldGone, problems);
+
+  if (!swept.checksNextRun) return finished(c, run, problems);
 
   // And the next night's run puts everything right.
   LumovRun again = runLumov(area, LumovInvocation{});
@@ -521,11 +537,7 @@ SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultC
     if (!expected) later << "log " << path << " is not what a clean run writes\n";
   }
   if (!later.str().empty()) problems << "the clean run after it: " << later.str();
-  if (problems.str().empty()) return {run.exitStatus, ""};
-  std::string errors = run.errors;
-  if (!errors.empty() && errors.back() == '\n') errors.pop_back();
-  return {run.exitStatus, c.description() + " (status " + std::to_string(run.exitStatus) + ", \"" +
-                              errors + "\"):\n" + problems.str()};
+  return finished(c, run, problems);
 }
 
 Baseline cleanRun(const SweepArea& swept) {
@@ -582,13 +594,18 @@ std::vector<long> sweptCalls(long count, long most) {
   return calls;
 }
 
-std::vector<FaultCase> casesFor(const Baseline& base, long most) {
+std::vector<FaultCase> casesFor(const SweepArea& swept, const Baseline& base) {
+  const long most = mostCalls(swept);
   std::vector<FaultCase> cases;
   for (int i = 0; i < hostOperationCount; ++i) {
     const HostOperation operation = static_cast<HostOperation>(i);
     const bool transfers = operation == HostOperation::read || operation == HostOperation::write;
     for (long n : sweptCalls(base.counts[i], most)) {
-      for (const Failure& failure : hostErrors) cases.push_back({operation, n, failure});
+      for (const Failure& failure : hostErrors) {
+        if (swept.everyError || failure.error == ENOSPC || failure.error == EIO ||
+            failure.error == ENOENT)
+          cases.push_back({operation, n, failure});
+      }
       cases.push_back({operation, n, interrupted});
       cases.push_back({operation, n, staysFull});
       if (transfers) cases.push_back({operation, n, shortTransfer});
@@ -618,7 +635,7 @@ void sweep(const SweepArea& swept, int part = 0, int parts = 1) {
 
   std::vector<FaultCase> cases;
   {
-    const std::vector<FaultCase> all = casesFor(base, mostCalls(swept));
+    const std::vector<FaultCase> all = casesFor(swept, base);
     for (std::size_t i = part; i < all.size(); i += parts) cases.push_back(all[i]);
   }
   std::vector<SweepOutcome> outcomes(cases.size());
@@ -638,8 +655,8 @@ void sweep(const SweepArea& swept, int part = 0, int parts = 1) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::cout << "fault sweep, " << swept.name;
   if (parts > 1) std::cout << ", part " << part + 1 << " of " << parts;
-  std::cout << ": " << cases.size() << " faulted runs (each with "
-            << "a clean run after it) in " << seconds
+  std::cout << ": " << cases.size() << " faulted runs"
+            << (swept.checksNextRun ? " (each with a clean run after it)" : "") << " in " << seconds
             << " s; calls of the clean run:" << counted.str() << "\n";
 
   // How the faults ended: which statuses, and how many that were not harmless

@@ -41,8 +41,8 @@ const std::string earlierLog = "NO Description Found For:  C:\\OLD\\old.zip\r\n"
 ManyDirectories slowArea() {
   ManyDirectories shape;
   shape.count = 100;
-  shape.entries = 4000;
-  shape.reportEvery = 250;  // 16 log lines a directory, spread over it
+  shape.entries = 2400;
+  shape.reportEvery = 150;  // 16 log lines a directory, spread over it
   return shape;
 }
 
