@@ -214,9 +214,13 @@ TEST_P(PipeInItsTurn, RunWaitsWithTheScreenDrawnAndFinishesOnceWritten) {
   EXPECT_TRUE(run.shows(awaited)) << "the terminal does not show the pipe being read";
   EXPECT_FALSE(run.ended) << "the run did not wait for the pipe";
 
+  // A run that let go of the pipe must fail the test, not end it.
+  const auto brokenPipe = signal(SIGPIPE, SIG_IGN);
   const std::string entries = entriesOf(shape, 3);
-  EXPECT_EQ(write(writer, entries.data(), entries.size()), static_cast<ssize_t>(entries.size()));
+  EXPECT_EQ(write(writer, entries.data(), entries.size()), static_cast<ssize_t>(entries.size()))
+      << "the pipe has no reader";
   close(writer);
+  signal(SIGPIPE, brokenPipe);
   while (run.pump(20) && Clock::now() < deadline) {
   }
   ASSERT_TRUE(run.ended) << "the run did not end once the pipe was written and closed";
