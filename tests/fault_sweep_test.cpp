@@ -14,15 +14,16 @@
 //     status that says "absent" of a name the directory listing then finds);
 //   - a clean run afterwards succeeds with the clean listings.
 // The counts come from the clean run, so the sweep follows the program as its
-// host calls change. On the area of 32 directories, whose work reaches ahead
-// of the directory in turn and whose listings are put in place behind it, the
-// effects must also come in the directories' order: the new listings are those
-// of directories 1 to m, and the log holds the lines of 1 to m, a prefix of
-// m + 1's and nothing of a later directory (checked on every area). There the
-// calls are too many to fail each: an even sample of 12 of each operation's
-// calls, from the first to the last, each failed with ENOSPC, EIO and ENOENT
-// (the other host errors take the same paths) and in the other ways, without
-// the clean run after it, in three parts that run as tests of their own.
+// host calls change. After every fault the effects also come in the
+// directories' order: the new listings are those of directories 1 to m, and
+// the log holds the lines of 1 to m, a prefix of m + 1's and nothing of a later
+// directory. A third area has 32 directories, so that faults reach the work
+// done ahead of the directory in turn and the listings put in place behind it;
+// its calls are too many to fail each: an even sample of 12 of each
+// operation's calls, from the first to the last, each failed with ENOSPC, EIO
+// and ENOENT (the other host errors take the same paths) and in the other
+// ways, without the clean run after it, in three parts that run as tests of
+// their own.
 // LUMOV_SWEEP_CALLS=N fails at most N calls of each operation in every sweep
 // (an even sample), so that a slow build (ThreadSanitizer) sweeps in minutes.
 #include <algorithm>
