@@ -15,11 +15,23 @@
 //     status that says "absent" of a name the directory listing then finds);
 //   - a clean run afterwards succeeds with the clean listings.
 // The counts come from the clean run, so the sweep follows the program as its
-// host calls change.
+// host calls change. After every fault the effects also come in the
+// directories' order: the new listings are those of directories 1 to m, and
+// the log holds the lines of 1 to m, a prefix of m + 1's and nothing of a later
+// directory. A third area has 32 directories, so that faults reach the work
+// done ahead of the directory in turn and the listings put in place behind it;
+// its calls are too many to fail each: an even sample of 12 of each
+// operation's calls, from the first to the last, each failed with ENOSPC, EIO
+// and ENOENT (the other host errors take the same paths) and in the other
+// ways, without the clean run after it, in three parts that run as tests of
+// their own.
+// LUMOV_SWEEP_CALLS=N fails at most N calls of each operation in every sweep
+// (an even sample), so that a slow build (ThreadSanitizer) sweeps in minutes.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -36,6 +48,7 @@
 #include "platform/system_calls.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
+#include "support/many_directories.h"
 #include "support/temp_dir.h"
 
 namespace lumov {
@@ -50,6 +63,15 @@ struct SweepArea {
   std::string proDoorFolder;  // the same
   bool keepsOldLog;           // false with KF=NO
   Tree files;                 // path on drive C, content
+  // In the directories' order: each one's name as the log writes it
+  // ("C:\FILES\ONE") and its listing's path on drive C.
+  std::vector<std::string> directories;
+  std::vector<std::string> listings;
+  long mostCalls = 0;  // the most calls of each operation failed; 0: all
+  // Every host error at each call, not only ENOSPC, EIO and ENOENT (the others
+  // take the same paths, with other numbers).
+  bool everyError = true;
+  bool checksNextRun = true;  // a clean run after each faulted one
 };
 
 const SweepArea programSpelling = {
@@ -69,6 +91,8 @@ const SweepArea programSpelling = {
          "LONG.ZIP       3 03-04-92 A description, long enough to go on to a second line\r\n"},
         {"PD/dir1", "old listing one\r\n"},
     },
+    {"C:\\FILES\\ONE", "C:\\FILES\\TWO"},
+    {"PD/dir1", "PD/dir2"},
 };
 
 const SweepArea otherSpelling = {
@@ -87,7 +111,37 @@ const SweepArea otherSpelling = {
         {"pd/DIR1", "old DIR1\r\n"},
         {"pd/Dir3", "old Dir3\r\n"},
     },
+    {"C:\\FILES\\ONE", "C:\\FILES\\TWO", "C:\\FILES\\THREE"},
+    {"pd/DIR1", "pd/dir2", "pd/Dir3"},
 };
+
+// 32 directories, each with a log line and an entry whose description goes on
+// to a second line; every third has an old listing, in either letter case.
+const SweepArea& manyDirectories() {
+  static const SweepArea area = [] {
+    ManyDirectories shape;
+    shape.count = 32;
+    shape.entries = 2;
+    shape.reportEvery = 2;
+    shape.descriptionSize = 60;
+    shape.oldListingEvery = 3;
+    TempDir scratch;
+    writeManyDirectories(scratch, shape);
+    SweepArea swept{"32 directories", "GT", "PD", true, {}, {}, {}, 12, false, false};
+    for (const auto& [path, content] : treeContents(scratch.at(driveFolder))) {
+      if (content != "<dir>") swept.files[path] = content;
+    }
+    swept.files["GT/Lumov.Err"] = "NO Description Found For:  C:\\OLD\\old.zip\r\n";
+    for (int n = 1; n <= shape.count; ++n) {
+      std::string name = loggedPrefix(n);
+      name.pop_back();
+      swept.directories.push_back(name);
+      swept.listings.push_back(listingFile(shape, n));
+    }
+    return swept;
+  }();
+  return area;
+}
 
 struct Failure {
   const char* name;  // as lumov_with_faults reads it
@@ -285,6 +339,72 @@ void checkFiles(const SweepArea& swept, const Baseline& base, const Tree& after,
   checkLog(swept, base, after, problems);
 }
 
+// The directory (from 1) a log line is about, by the name it gives; 0 for none.
+int directoryOfLine(const SweepArea& swept, const std::string& line) {
+  for (std::size_t i = 0; i < swept.directories.size(); ++i) {
+    if (line.find(swept.directories[i] + "\\") != std::string::npos) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// The effects in the directories' order: new listings for 1 to m, the old ones
+// (or none) for the rest; the log the old one, then the clean run's lines of 1
+// to m and a prefix of m + 1's, then failure reports only.
+void checkOrder(const SweepArea& swept, const Baseline& base, const Tree& after,
+                std::ostringstream& problems) {
+  if (swept.listings.empty()) return;
+  auto isNew = [&](const std::string& path) {
+    auto now = after.find(path);
+    auto clean = base.clean.find(path);
+    auto was = base.before.find(path);
+    return now != after.end() && clean != base.clean.end() && now->second == clean->second &&
+           (was == base.before.end() || was->second != now->second);
+  };
+  const int count = static_cast<int>(swept.listings.size());
+  int m = 0;
+  while (m < count && isNew(swept.listings[m])) ++m;
+  for (int n = m + 1; n <= count; ++n) {
+    if (isNew(swept.listings[n - 1])) {
+      problems << swept.listings[n - 1] << " is new, " << swept.listings[m] << " is not\n";
+      break;
+    }
+  }
+  std::string oldLog, log;
+  for (const auto& [path, content] : base.before) {
+    if (isLog(swept, path)) oldLog = content;
+  }
+  for (const auto& [path, content] : after) {
+    if (isLog(swept, path)) log = content;
+  }
+  // With KF=NO the run begins a new log, unless it fails before that and
+  // reports its failure after the old log's lines.
+  if (!swept.keepsOldLog && log.compare(0, oldLog.size(), oldLog) != 0) oldLog.clear();
+  if (log.compare(0, oldLog.size(), oldLog) != 0) return;  // checkLog tells
+  const std::vector<std::string> lines = linesOf(log.substr(oldLog.size()));
+  const std::vector<std::string> cleanLines =
+      linesOf(swept.keepsOldLog ? base.cleanLogTail : base.cleanLog);
+  std::size_t held = 0;
+  while (held < lines.size() && held < cleanLines.size() && lines[held] == cleanLines[held]) ++held;
+  for (std::size_t i = held; i < lines.size(); ++i) {
+    if (!failureMessages().count(lines[i])) {
+      problems << "log line \"" << lines[i] << "\" out of the directories' order\n";
+      break;
+    }
+  }
+  for (std::size_t i = held; i < cleanLines.size(); ++i) {
+    if (directoryOfLine(swept, cleanLines[i]) <= m && directoryOfLine(swept, cleanLines[i]) > 0) {
+      problems << "the log lacks \"" << cleanLines[i] << "\", though " << swept.listings[m - 1]
+               << " is new\n";
+      break;
+    }
+  }
+  const int lastLogged = held == 0 ? 0 : directoryOfLine(swept, lines[held - 1]);
+  if (lastLogged > m + 1) {
+    problems << "the log holds lines up to directory " << lastLogged << ", the new listings end at "
+             << m << "\n";
+  }
+}
+
 // The run-time error numbers the mapping can give when this operation fails
 // with this error, and with fromThenOn those of every operation (the report
 // fails again later).
@@ -391,6 +511,14 @@ struct SweepOutcome {
   std::string problems;  // "" when the case holds
 };
 
+SweepOutcome finished(const FaultCase& c, const LumovRun& run, const std::ostringstream& problems) {
+  if (problems.str().empty()) return {run.exitStatus, ""};
+  std::string errors = run.errors;
+  if (!errors.empty() && errors.back() == '\n') errors.pop_back();
+  return {run.exitStatus, c.description() + " (status " + std::to_string(run.exitStatus) + ", \"" +
+                              errors + "\"):\n" + problems.str()};
+}
+
 SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultCase& c) {
   TempDir area;
   writeArea(area, swept);
@@ -399,9 +527,13 @@ SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultC
   std::ostringstream problems;
   if (run.exitStatus == 125) problems << "fault not understood\n";
   checkFiles(swept, base, after, problems);
+  if (run.exitStatus != 0 && c.failure.error != 0 && c.failure.error != EINTR)
+    checkOrder(swept, base, after, problems);
   checkOutcome(c, base, run, after, problems);
   const bool toldGone = c.operation == HostOperation::status && c.failure.error == ENOENT;
   checkModes(swept, area, toldGone, problems);
+
+  if (!swept.checksNextRun) return finished(c, run, problems);
 
   // And the next night's run puts everything right.
   LumovRun again = runLumov(area, LumovInvocation{});
@@ -427,11 +559,7 @@ SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultC
     if (!expected) later << "log " << path << " is not what a clean run writes\n";
   }
   if (!later.str().empty()) problems << "the clean run after it: " << later.str();
-  if (problems.str().empty()) return {run.exitStatus, ""};
-  std::string errors = run.errors;
-  if (!errors.empty() && errors.back() == '\n') errors.pop_back();
-  return {run.exitStatus, c.description() + " (status " + std::to_string(run.exitStatus) + ", \"" +
-                              errors + "\"):\n" + problems.str()};
+  return finished(c, run, problems);
 }
 
 Baseline cleanRun(const SweepArea& swept) {
@@ -465,13 +593,41 @@ Baseline cleanRun(const SweepArea& swept) {
   return base;
 }
 
-std::vector<FaultCase> casesFor(const Baseline& base) {
+// The most calls of each operation a sweep of this area fails: the area's own
+// bound, lowered by LUMOV_SWEEP_CALLS; 0: all.
+long mostCalls(const SweepArea& swept) {
+  const char* variable = std::getenv("LUMOV_SWEEP_CALLS");
+  const long cap = variable == nullptr ? 0 : std::atol(variable);
+  if (cap <= 0) return swept.mostCalls;
+  return swept.mostCalls <= 0 ? cap : std::min(cap, swept.mostCalls);
+}
+
+// Calls 1 to count, or, when they are more than most, that many spread evenly
+// from the first to the last.
+std::vector<long> sweptCalls(long count, long most) {
+  std::vector<long> calls;
+  if (most <= 0 || count <= most) {
+    for (long n = 1; n <= count; ++n) calls.push_back(n);
+  } else if (most == 1) {
+    calls.push_back((count + 1) / 2);
+  } else {
+    for (long i = 0; i < most; ++i) calls.push_back(1 + i * (count - 1) / (most - 1));
+  }
+  return calls;
+}
+
+std::vector<FaultCase> casesFor(const SweepArea& swept, const Baseline& base) {
+  const long most = mostCalls(swept);
   std::vector<FaultCase> cases;
   for (int i = 0; i < hostOperationCount; ++i) {
     const HostOperation operation = static_cast<HostOperation>(i);
     const bool transfers = operation == HostOperation::read || operation == HostOperation::write;
-    for (long n = 1; n <= base.counts[i]; ++n) {
-      for (const Failure& failure : hostErrors) cases.push_back({operation, n, failure});
+    for (long n : sweptCalls(base.counts[i], most)) {
+      for (const Failure& failure : hostErrors) {
+        if (swept.everyError || failure.error == ENOSPC || failure.error == EIO ||
+            failure.error == ENOENT)
+          cases.push_back({operation, n, failure});
+      }
       cases.push_back({operation, n, interrupted});
       cases.push_back({operation, n, staysFull});
       if (transfers) cases.push_back({operation, n, shortTransfer});
@@ -481,7 +637,8 @@ std::vector<FaultCase> casesFor(const Baseline& base) {
   return cases;
 }
 
-void sweep(const SweepArea& swept) {
+// The cases numbered part, part + parts, ... of the sweep; parts 1: all.
+void sweep(const SweepArea& swept, int part = 0, int parts = 1) {
   Baseline base = cleanRun(swept);
   ASSERT_FALSE(::testing::Test::HasFailure()) << "the clean run failed";
   // The clean run changes listings and the log only.
@@ -498,7 +655,11 @@ void sweep(const SweepArea& swept) {
   }
   ASSERT_GT(total, 0) << "no host call counted";
 
-  const std::vector<FaultCase> cases = casesFor(base);
+  std::vector<FaultCase> cases;
+  {
+    const std::vector<FaultCase> all = casesFor(swept, base);
+    for (std::size_t i = part; i < all.size(); i += parts) cases.push_back(all[i]);
+  }
   std::vector<SweepOutcome> outcomes(cases.size());
   std::atomic<std::size_t> next{0};
   const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
@@ -514,8 +675,10 @@ void sweep(const SweepArea& swept) {
   for (std::thread& worker : pool) worker.join();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout << "fault sweep, " << swept.name << ": " << cases.size() << " faulted runs (each with "
-            << "a clean run after it) in " << seconds
+  std::cout << "fault sweep, " << swept.name;
+  if (parts > 1) std::cout << ", part " << part + 1 << " of " << parts;
+  std::cout << ": " << cases.size() << " faulted runs"
+            << (swept.checksNextRun ? " (each with a clean run after it)" : "") << " in " << seconds
             << " s; calls of the clean run:" << counted.str() << "\n";
 
   // How the faults ended: which statuses, and how many that were not harmless
@@ -542,6 +705,18 @@ TEST(FaultSweep, AreaInTheProgramsSpelling) {
 
 TEST(FaultSweep, AreaWhoseLetterCaseDiffers) {
   sweep(otherSpelling);
+}
+
+TEST(FaultSweep, ManyDirectoriesFirstPart) {
+  sweep(manyDirectories(), 0, 3);
+}
+
+TEST(FaultSweep, ManyDirectoriesSecondPart) {
+  sweep(manyDirectories(), 1, 3);
+}
+
+TEST(FaultSweep, ManyDirectoriesThirdPart) {
+  sweep(manyDirectories(), 2, 3);
 }
 
 }  // namespace

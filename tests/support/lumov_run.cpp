@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -157,6 +158,11 @@ std::string copyForEveryone(const std::string& program) {
 }
 
 LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
+  LumovProcess process = spawnLumov(area, invocation);
+  return awaitLumov(process);
+}
+
+LumovProcess spawnLumov(const TempDir& area, const LumovInvocation& invocation) {
   fs::create_directories(area.at(driveFolder));
   const std::string screenLog = area.at("screen.log");
   const std::string outputFile = area.at("stdout");
@@ -192,8 +198,29 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0 || err < 0) throw std::runtime_error("cannot create the run's output files");
 
+  // The processors of the test to hold the run to, chosen before fork.
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  if (invocation.processors > 0) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+      throw std::runtime_error("cannot read the test's processors");
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < invocation.processors; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed)) {
+        CPU_SET(cpu, &processors);
+        ++taken;
+      }
+    }
+  }
+
+  sigset_t endingSignals, noSignals;
+  sigemptyset(&noSignals);
+  sigemptyset(&endingSignals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&endingSignals, s);
+
   pid_t child = -1;
-  if (invocation.fileSizeLimit == 0 && invocation.user == 0) {
+  if (invocation.fileSizeLimit == 0 && invocation.user == 0 && invocation.processors == 0 &&
+      invocation.openFileLimit == 0) {
     // Spawned without copying this process, which under the sanitizers is
     // large: the fault sweep starts thousands of runs.
     posix_spawn_file_actions_t actions;
@@ -202,7 +229,14 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
     posix_spawn_file_actions_addchdir_np(&actions, area.path().c_str());
-    const int failure = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &endingSignals);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    const int failure =
+        posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) throw std::runtime_error("cannot start " + program);
   } else {
@@ -210,6 +244,8 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
       if (chdir(area.path().c_str()) != 0) _exit(126);
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+      sigprocmask(SIG_SETMASK, &noSignals, nullptr);
       dup2(input[0], STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
@@ -217,6 +253,12 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
         rlimit limit{invocation.fileSizeLimit, invocation.fileSizeLimit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       }
+      if (invocation.openFileLimit != 0) {
+        rlimit limit{invocation.openFileLimit, invocation.openFileLimit};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+      }
+      if (invocation.processors > 0 && sched_setaffinity(0, sizeof processors, &processors) != 0)
+        _exit(126);
       if (invocation.user != 0 && (setgroups(0, nullptr) != 0 || setgid(invocation.user) != 0 ||
                                    setuid(invocation.user) != 0)) {
         _exit(126);
@@ -229,25 +271,50 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   close(out);
   close(err);
 
-  LumovRun run;
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
+  LumovProcess process;
+  process.pid = child;
+  process.outputFile = outputFile;
+  process.errorFile = errorFile;
+  if (invocation.fileSizeLimit == 0) process.screenLog = screenLog;
+  process.timeoutSeconds = invocation.timeoutSeconds;
+  process.started = std::chrono::steady_clock::now();
+  return process;
+}
+
+bool hasEnded(LumovProcess& process) {
+  if (!process.ended && waitpid(process.pid, &process.status, WNOHANG) == process.pid)
+    process.ended = true;
+  return process.ended;
+}
+
+LumovRun awaitLumov(LumovProcess& process) {
+  const auto deadline = process.started + std::chrono::seconds(process.timeoutSeconds);
+  while (!hasEnded(process)) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ADD_FAILURE() << "lumov did not end within 60 seconds";
+      kill(process.pid, SIGKILL);
+      waitpid(process.pid, &process.status, 0);
+      process.ended = true;
+      ADD_FAILURE() << "lumov did not end within " << process.timeoutSeconds << " seconds";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
-  run.output = readWhole(outputFile);
-  run.errors = readWhole(errorFile);
-  if (invocation.fileSizeLimit == 0) parseScreenLog(readWhole(screenLog), run);
+  LumovRun run;
+  if (WIFEXITED(process.status)) run.exitStatus = WEXITSTATUS(process.status);
+  if (WIFSIGNALED(process.status)) run.signal = WTERMSIG(process.status);
+  run.output = readWhole(process.outputFile);
+  run.errors = readWhole(process.errorFile);
+  if (!process.screenLog.empty()) {
+    run.screenLog = readWhole(process.screenLog);
+    parseScreenLog(run.screenLog, run);
+  }
   return run;
+}
+
+int processorsAvailable() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+  return CPU_COUNT(&allowed);
 }
 
 void openToEveryone(const TempDir& area) {

@@ -2,6 +2,7 @@
 // back what it did: exit status, standard output and error, the screen log.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ struct ScreenFrame {
 
 struct LumovRun {
   int exitStatus = -1;  // -1: killed or ended by a signal
+  int signal = 0;       // the signal that ended it, when one did
   std::string output;
   std::string errors;
+  std::string screenLog;            // the whole screen log, as written
   std::vector<std::string> events;  // "clear", "key", "beep", "exit" in order
   std::vector<ScreenFrame> frames;  // all but the beeps, in order
 
@@ -54,7 +57,17 @@ struct LumovInvocation {
   // Standard output is a file of the run too, and the screen log is not read.
   unsigned long fileSizeLimit = 0;
   std::string program = "";  // the executable; "": lumov
+  // Held to this many of the processors the test may use (sched_setaffinity on
+  // the child before it starts); 0: all of them.
+  int processors = 0;
+  // Killed, and the test failed, when it has not ended by then.
+  int timeoutSeconds = 60;
+  // The most descriptors the run may have open (RLIMIT_NOFILE); 0: no limit.
+  unsigned long openFileLimit = 0;
 };
+
+// How many processors the test may use (its own affinity).
+int processorsAvailable();
 
 // A user and group with no rights of their own, for runs as another user.
 inline constexpr unsigned nobody = 65534;
@@ -71,6 +84,23 @@ std::string copyForEveryone(const std::string& program);
 // output and standard error are kept beside it. Runs in the area's folder.
 inline constexpr const char* driveFolder = "c";
 LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation);
+
+// The same in two steps, for a test that acts while the run goes on. The run
+// starts with SIGINT, SIGTERM and SIGHUP at their defaults and no signal
+// blocked, as from a shell.
+struct LumovProcess {
+  int pid = -1;
+  std::string outputFile, errorFile, screenLog;  // screenLog "": not read
+  int timeoutSeconds = 60;
+  std::chrono::steady_clock::time_point started;
+  bool ended = false;
+  int status = 0;  // as waitpid gives it, once ended
+};
+LumovProcess spawnLumov(const TempDir& area, const LumovInvocation& invocation);
+// True once the run has ended; never waits.
+bool hasEnded(LumovProcess& process);
+// Waits for the end: past the run's timeout it is killed and the test fails.
+LumovRun awaitLumov(LumovProcess& process);
 
 // Every file below root with its content ("<dir>" for a folder), by relative path.
 std::map<std::string, std::string> treeContents(const std::string& root);

@@ -17,13 +17,19 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  clear();
+  std::error_code ignored;
+  fs::remove(path_, ignored);
+}
+
+void TempDir::clear() const {
   std::error_code ignored;
   // Read-only entries made by a test must not stop the clean-up.
   for (auto it = fs::recursive_directory_iterator(path_, ignored);
        it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
-  fs::remove_all(path_, ignored);
+  for (const auto& entry : fs::directory_iterator(path_, ignored)) fs::remove_all(entry, ignored);
 }
 
 std::string TempDir::at(const std::string& relative) const {

@@ -21,6 +21,8 @@ class TempDir {
   // The whole file; "" when it is missing (see exists).
   std::string read(const std::string& relative) const;
   bool exists(const std::string& relative) const;
+  // Removes everything in it, read-only entries too; the directory stays.
+  void clear() const;
 
  private:
   std::string path_;

@@ -1,0 +1,262 @@
+// The result of a run does not depend on how many processors it may use: each
+// area is run once held to one processor and once with all the test may use,
+// and everything the run leaves is compared byte for byte: every file of the
+// drive (listings, log), the screen log, standard output, standard error and
+// the exit status. The areas have 100 directories or more, so that work done
+// ahead of the directory in turn, and listings put in place behind it, reach
+// far: clean, with reports, with descriptions from archives and files checked
+// against the disk, with a failure in a late directory, with few descriptors,
+// and with the listings on a small file system that fills.
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/archive_builder.h"
+#include "support/file_area.h"
+#include "support/lumov_run.h"
+#include "support/many_directories.h"
+#include "support/temp_dir.h"
+
+namespace lumov {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Tree = std::map<std::string, std::string>;
+
+// Where the ProDoor directory is.
+enum class ListingsOn {
+  drive,           // the drive's own file system
+  smallFileSystem  // a tmpfs of its own (sizeKiB), in a mount namespace of the run
+};
+
+struct Scenario {
+  const char* name;
+  ManyDirectories shape;
+  void (*arrange)(const TempDir& area, const ManyDirectories& shape);  // nullptr: none
+  int statusOnOneProcessor;  // what the fixture is built to give
+  ListingsOn listingsOn = ListingsOn::drive;
+  int sizeKiB = 0;                  // of the small file system
+  unsigned long openFileLimit = 0;  // 0: none
+};
+
+// What a run leaves. The clock's date and time on the screen are masked: the
+// two runs need not start in the same second.
+struct Outcome {
+  int exitStatus = -1;
+  int signal = 0;
+  std::string output;
+  std::string errors;
+  std::string screenLog;
+  Tree drive;
+};
+
+std::string withoutClock(const std::string& text) {
+  static const std::regex time("[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  static const std::regex date("[0-9]{2}-[0-9]{2}-[0-9]{4}");
+  return std::regex_replace(std::regex_replace(text, time, "hh:mm:ss"), date, "mm-dd-yyyy");
+}
+
+// Runs lumov with the ProDoor directory on a tmpfs mounted over it: its files
+// are copied onto the tmpfs first, and what the tmpfs holds afterwards to
+// "pd-after". exitStatus 99: the machine does not allow the mount.
+LumovRun runOnSmallFileSystem(const TempDir& area, LumovInvocation invocation, int sizeKiB) {
+  const char* const script =
+      "cp -a \"$PD/.\" \"$BEFORE/\" || exit 98\n"
+      "mount -t tmpfs -o size=\"$SIZE\"k lumov-test \"$PD\" 2>/dev/null || exit 99\n"
+      "cp -a \"$BEFORE/.\" \"$PD/\" || exit 98\n"
+      "\"$LUMOV\"\n"
+      "status=$?\n"
+      "cp -a \"$PD/.\" \"$AFTER/\" || exit 98\n"
+      "exit $status\n";
+  area.write("on-tmpfs.sh", script);
+  area.makeDirectory("pd-before");
+  area.makeDirectory("pd-after");
+  invocation.program = fs::exists("/usr/bin/unshare") ? "/usr/bin/unshare" : "/bin/unshare";
+  invocation.arguments = {"--mount", "--propagation", "private", "/bin/sh", area.at("on-tmpfs.sh")};
+  if (geteuid() != 0)
+    invocation.arguments.insert(invocation.arguments.begin(), {"--user", "--map-root-user"});
+  invocation.environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
+  invocation.environment["PD"] = area.at(areaFile("PD"));
+  invocation.environment["BEFORE"] = area.at("pd-before");
+  invocation.environment["AFTER"] = area.at("pd-after");
+  invocation.environment["SIZE"] = std::to_string(sizeKiB);
+  invocation.environment["LUMOV"] = LUMOV_EXECUTABLE;
+  return runLumov(area, invocation);
+}
+
+// The area made afresh in the same place, so that both runs name the same
+// host paths, then run.
+Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario) {
+  area.clear();
+  writeManyDirectories(area, scenario.shape);
+  if (scenario.arrange != nullptr) scenario.arrange(area, scenario.shape);
+  LumovInvocation invocation;
+  invocation.processors = processors;
+  invocation.openFileLimit = scenario.openFileLimit;
+  LumovRun run = scenario.listingsOn == ListingsOn::smallFileSystem
+                     ? runOnSmallFileSystem(area, invocation, scenario.sizeKiB)
+                     : runLumov(area, invocation);
+  Outcome outcome{run.exitStatus,
+                  run.signal,
+                  withoutClock(run.output),
+                  run.errors,
+                  withoutClock(run.screenLog),
+                  treeContents(area.path())};
+  // The run's own record of itself, not what it left.
+  for (const char* file : {"screen.log", "stdout", "stderr"}) outcome.drive.erase(file);
+  return outcome;
+}
+
+// The paths whose content differs, for a failure message of a readable size.
+std::string differences(const Tree& one, const Tree& all) {
+  std::ostringstream text;
+  int shown = 0;
+  Tree both = one;
+  both.insert(all.begin(), all.end());
+  for (const auto& entry : both) {
+    const std::string& path = entry.first;
+    auto a = one.find(path);
+    auto b = all.find(path);
+    if (a != one.end() && b != all.end() && a->second == b->second) continue;
+    if (++shown > 12) {
+      text << "  ...\n";
+      break;
+    }
+    text << "  " << path << ": "
+         << (a == one.end() ? "absent" : std::to_string(a->second.size()) + " bytes") << " on one, "
+         << (b == all.end() ? "absent" : std::to_string(b->second.size()) + " bytes")
+         << " on all\n";
+  }
+  return text.str();
+}
+
+// The first line where two texts differ, with the lines on either side.
+std::string firstDifference(const std::string& one, const std::string& all) {
+  std::istringstream a(one), b(all);
+  std::string lineA, lineB;
+  for (int number = 1;; ++number) {
+    const bool moreA = static_cast<bool>(std::getline(a, lineA));
+    const bool moreB = static_cast<bool>(std::getline(b, lineB));
+    if (!moreA && !moreB) return "no difference";
+    if (moreA != moreB || lineA != lineB) {
+      return "line " + std::to_string(number) + ":\n  one: " + (moreA ? lineA : "(ended)") +
+             "\n  all: " + (moreB ? lineB : "(ended)");
+    }
+  }
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
+
+class Equivalence : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
+  const Scenario& scenario = GetParam();
+  const int processors = processorsAvailable();
+  if (processors < 2) GTEST_SKIP() << "the test may use only one processor";
+
+  TempDir area;
+  const Outcome one = runHeldTo(1, area, scenario);
+  if (scenario.listingsOn == ListingsOn::smallFileSystem && one.exitStatus == 99)
+    GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+  const Outcome all = runHeldTo(processors, area, scenario);
+
+  EXPECT_EQ(one.exitStatus, scenario.statusOnOneProcessor) << one.errors;
+  EXPECT_EQ(one.signal, 0);
+  EXPECT_EQ(all.signal, 0);
+  EXPECT_EQ(one.exitStatus, all.exitStatus) << "on " << processors << " processors";
+  EXPECT_EQ(one.errors, all.errors);
+  EXPECT_TRUE(one.output == all.output)
+      << "standard output differs at " << firstDifference(one.output, all.output);
+  EXPECT_TRUE(one.screenLog == all.screenLog)
+      << "the screen log differs at " << firstDifference(one.screenLog, all.screenLog);
+  const std::string log = areaFile("GT/Lumov.Err");
+  const std::string logOne = one.drive.count(log) ? one.drive.at(log) : "(none)";
+  const std::string logAll = all.drive.count(log) ? all.drive.at(log) : "(none)";
+  EXPECT_TRUE(logOne == logAll) << "the error log differs at " << firstDifference(logOne, logAll);
+  EXPECT_TRUE(one.drive == all.drive) << "files that differ:\n"
+                                      << differences(one.drive, all.drive);
+}
+
+// Every directory holds an upload whose archive describes it, one listed but
+// missing, and one on the disk but not listed; the names on the disk are in
+// small letters.
+void addUploads(const TempDir& area, const ManyDirectories& shape) {
+  for (int n = 1; n <= shape.count; ++n) {
+    const std::string folder = areaFile(directoryFolder(n)) + "/";
+    const std::string number = std::to_string(n);
+    area.write(folder + number + "_1.zip", "PK");
+    area.write(folder + number + "_2.zip",
+               makeArchive(ArchiveFormat::zip,
+                           {{"README.TXT", "read me"},
+                            {"FILE_ID.DIZ",
+                             "Described by its archive,\r\nin directory " + number + "\r\n"}}));
+    area.write(folder + "extra" + number + ".txt", "not listed");
+  }
+}
+
+void removeInputOfDirectory90(const TempDir& area, const ManyDirectories&) {
+  fs::remove(area.at(areaFile(inputFile(90))));
+}
+
+void makeListingOfDirectory90ReadOnly(const TempDir& area, const ManyDirectories& shape) {
+  fs::permissions(area.at(areaFile(listingFile(shape, 90))),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+// Old listings as large as the new ones (two pages of the tmpfs each).
+void growOldListings(const TempDir& area, const ManyDirectories& shape) {
+  for (int n = 1; n <= shape.count; ++n) {
+    if (!hasOldListing(shape, n)) continue;
+    std::string old = oldListing(n);
+    while (old.size() < 6000) old += oldListing(n);
+    area.write(areaFile(listingFile(shape, n)), old);
+  }
+}
+
+ManyDirectories shapeOf(int count, int entries, int reportEvery, const std::string& settings,
+                        int oldListingEvery) {
+  ManyDirectories shape;
+  shape.count = count;
+  shape.entries = entries;
+  shape.reportEvery = reportEvery;
+  shape.settings = settings;
+  shape.oldListingEvery = oldListingEvery;
+  return shape;
+}
+
+// The listings of 80 entries take two pages of a tmpfs each: 61 when the small
+// file system has room for about 30, and 0 when the old listings fill it but
+// for room for one new listing at a time.
+const Scenario scenarios[] = {
+    {"Clean", shapeOf(100, 4, 0, "", 1), nullptr, 0},
+    {"WithReports", shapeOf(100, 6, 2, "", 3), nullptr, 0},
+    {"DescriptionsFromArchivesAndFilesChecked", shapeOf(100, 4, 2, "DZ=YES\r\nCF=YES\r\n", 2),
+     addUploads, 0},
+    {"InputOfDirectory90Missing", shapeOf(100, 4, 3, "", 1), removeInputOfDirectory90, 53},
+    {"ListingOfDirectory90ReadOnly", shapeOf(100, 4, 3, "", 1), makeListingOfDirectory90ReadOnly,
+     75},
+    {"FewDescriptors", shapeOf(200, 4, 3, "", 2), nullptr, 0, ListingsOn::drive, 0, 20},
+    {"SmallFileSystemThatFills", shapeOf(100, 80, 7, "", 0), nullptr, 61,
+     ListingsOn::smallFileSystem, 240},
+    {"SmallFileSystemWithRoomForOneListing", shapeOf(100, 80, 7, "", 1), growOldListings, 0,
+     ListingsOn::smallFileSystem, 100 * 8 + 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(ManyDirectories, Equivalence, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+}  // namespace lumov
