@@ -35,12 +35,13 @@ struct DirectoryAhead {
   std::shared_ptr<WorkAhead> work;
 };
 
-// The log while the directory in turn has lines for it: opened at its first
-// line, as appending that line would open it, and its lines written out in
-// one go once they fill the buffer, after a line that holds a byte 26 (at
-// which the next opening may cut the log) and before the listing is put in
-// place, so that a listing in place has all its lines in the log. The log is
-// closed after each such write, as it was after every line.
+// The log while the pass has lines for it: opened at its first line, as
+// appending that line would open it, and its lines written out in one go once
+// they fill the buffer, after a line that holds a byte 26 (at which the next
+// opening may cut the log: it is closed, and opened anew for the next line),
+// and at the end of each directory, before its listing is put in place, so
+// that a listing in place has all its lines in the log. It is closed at the
+// end of the pass and before a failure is reported, which may append to it.
 struct PendingLog {
   TextFile file;
   std::string lines;
@@ -75,20 +76,24 @@ struct Pass {
   PendingLog log;
 };
 
-void writeLog(Pass& pass, Visible& visible) {
+// The lines written out; the log closed too when the next line must open it
+// anew, or when the pass is done with it.
+void writeLog(Pass& pass, Visible& visible, bool close) {
   PendingLog& log = pass.log;
-  if (log.count == 0) return;
   const long count = log.count;
   log.count = 0;
   try {
-    writeText(log.file, log.lines);
-    flushFile(log.file);
-    log.lines.clear();
-    // In the log now: a failure to close it does not take them out.
-    visible.reports += count;
-    closeFile(log.file);
+    if (count > 0) {
+      writeText(log.file, log.lines);
+      flushFile(log.file);
+      log.lines.clear();
+      // In the log now: a failure to close it does not take them out.
+      visible.reports += count;
+    }
+    if (close) closeFile(log.file);
   } catch (RunTimeError& error) {
     log.lines.clear();
+    abandonFile(log.file);  // the report of the failure may append to it
     error.where = "closeFile " + errorLogName(pass.run);
     throw;
   }
@@ -103,7 +108,7 @@ void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_
   ++log.count;
   const bool cutMark = std::memchr(prefix.data(), 26, prefix.size()) != nullptr ||
                        std::memchr(text.data(), 26, text.size()) != nullptr;
-  if (cutMark || log.lines.size() >= logLinesHeld) writeLog(pass, visible);
+  if (cutMark || log.lines.size() >= logLinesHeld) writeLog(pass, visible, cutMark);
 }
 
 // Lines not yet written are dropped with the log, which stays as it was.
@@ -250,7 +255,7 @@ bool showWorkAhead(Pass& pass, WorkAhead& work, Attempt& attempt) {
 // Every line of the directory is converted: its log lines appended, its
 // input closed, its listing put in place.
 void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visible) {
-  writeLog(pass, visible);
+  writeLog(pass, visible, false);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
   putInPlace(c.listing);
@@ -327,10 +332,7 @@ void convertInTurn(Pass& pass, long k) {
       abandonWork(std::move(work));
       // What was logged before the failure is in the log before the failure
       // is reported; a failure to log it came first, and is raised instead.
-      if (pass.log.file.isOpen()) {
-        writeLog(pass, visible);
-        closeFile(pass.log.file);
-      }
+      writeLog(pass, visible, true);
       throw;
     }
   }
@@ -381,6 +383,7 @@ void runConversionPass(RunSettings& run) {
     }
     nameDirectoryInTurn(nullptr);
     giveUpAhead(pass, false);
+    closeFile(pass.log.file);
     syncPlacedListings();
   } catch (...) {
     nameDirectoryInTurn(nullptr);
