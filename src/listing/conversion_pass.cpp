@@ -121,7 +121,8 @@ void dropLog(Pass& pass) {
 // A part's entries added and shown and its log lines logged, as converting
 // them one by one shows and logs them; what an earlier attempt made visible
 // is passed over.
-void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& part, Attempt& attempt) {
+void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& part,
+              Attempt& attempt) {
   RunSettings& run = pass.run;
   std::size_t nextReport = 0;
   std::uint32_t textStart = 0;

@@ -811,7 +811,8 @@ TEST_P(ConversionPass, AFailureToPutAListingInPlaceIsReportedInItsDirectory) {
   const long count = 40;
   for (long n = 1; n <= count; ++n) {
     dir.write("PD/dir" + std::to_string(n), "old\r\n");
-    addDirectory(n, "D" + std::to_string(n), "R" + std::to_string(n) + ".ZIP         1 01-14-90 \r\n");
+    addDirectory(n, "D" + std::to_string(n),
+                 "R" + std::to_string(n) + ".ZIP         1 01-14-90 \r\n");
   }
   normalRun(count);
   RunTimeError failure(0, "");

@@ -33,13 +33,13 @@ struct ConvertedPart {
 };
 
 struct DirectoryConversion {
-  std::string inputFile;    // the names of its files.bbs and listing
+  std::string inputFile;  // the names of its files.bbs and listing
   std::string listingName;
   bool listingRefused = false;  // its name would lead out of the ProDoor directory: 64
   bool opened = false;          // both files open (openConversion)
   TextFile input;
-  TextFile listing;  // a replacement
-  std::string directory;  // the directory's path in capitals, as the log names it
+  TextFile listing;          // a replacement
+  std::string directory;     // the directory's path in capitals, as the log names it
   std::string reportPrefix;  // "NO Description Found For:  " and the directory
   std::string noDescriptionText;
   bool describeFromUploads = false;  // DZ
@@ -63,9 +63,9 @@ struct DirectoryConversion {
 };
 
 // Up to a few thousand lines converted into the listing, what they give
-// added to part; the files opened first when they are not. At the input's end the files no entry named follow (CF),
-// the listing is made durable, and ended is set. A failure leaves the
-// conversion as it stands; it is never resumed.
+// added to part; the files opened first when they are not. At the input's end the files no entry
+// named follow (CF), the listing is made durable, and ended is set. A failure leaves the conversion
+// as it stands; it is never resumed.
 void convertPart(DirectoryConversion& conversion, ConvertedPart& part);
 
 // The text of a report that follows the directory's report prefix: the file

@@ -136,8 +136,9 @@ int startWorkers(Workers& state) {
 
 void unqueue(Workers& state, WorkAhead& work) {
   if (!work.queued) return;
-  auto found = std::find_if(state.queue.begin(), state.queue.end(),
-                            [&](const std::shared_ptr<WorkAhead>& queued) { return queued.get() == &work; });
+  auto found =
+      std::find_if(state.queue.begin(), state.queue.end(),
+                   [&](const std::shared_ptr<WorkAhead>& queued) { return queued.get() == &work; });
   if (found != state.queue.end()) state.queue.erase(found);
   work.queued = false;
 }

@@ -1,0 +1,82 @@
+#include <cstring>
+#include <string_view>
+
+#include "foundation/files.h"
+#include "foundation/open_file.h"
+
+namespace lumov {
+
+namespace {
+
+void writeTo(TextFile& file, const char* operation, std::string_view text, bool lineEnd) {
+  OpenFile& state = openState(file, operation);
+  if (!isWriting(state)) raiseFor(54, operation, state);
+  try {
+    const long extra = lineEnd ? 2 : 0;
+    const long size = static_cast<long>(text.size());
+    if (state.pending.size + size + extra > bufferSize) {
+      flushPending(state);
+      if (size >= bufferSize) writeOut(state, text.data(), size);
+    }
+    if (size < bufferSize) state.pending.append(text.data(), size);
+    if (lineEnd) state.pending.append("\r\n", 2);
+  } catch (RunTimeError& error) {
+    nameFailure(error, operation, state);
+    throw;
+  }
+}
+
+}  // namespace
+
+void writeText(TextFile& file, std::string_view text) {
+  writeTo(file, "writeText", text, false);
+}
+
+void writeLine(TextFile& file, std::string_view text) {
+  writeTo(file, "writeLine", text, true);
+}
+
+char* startLine(TextFile& file, long size) {
+  OpenFile& state = openState(file, "writeLine");
+  if (!isWriting(state)) raiseFor(54, "writeLine", state);
+  state.lineStart = state.pending.size;
+  return state.pending.room(size + 2);
+}
+
+// What writeLine does with a line of that size: what was pending before it is
+// written first when the line does not fit after it.
+void endLine(TextFile& file, const char* end) {
+  OpenFile& state = *file.state();
+  PendingOutput& pending = state.pending;
+  char* line = pending.bytes.get() + state.lineStart;
+  const long size = (end - line) + 2;
+  line[size - 2] = '\r';
+  line[size - 1] = '\n';
+  const long before = state.lineStart;
+  if (before == 0 || before + size <= bufferSize) {
+    pending.size = before + size;
+    return;
+  }
+  // Taken whether or not the write succeeds, as flushPending takes it.
+  pending.size = 0;
+  try {
+    writeOut(state, pending.bytes.get(), before);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "writeLine", state);
+    throw;
+  }
+  std::memmove(pending.bytes.get(), line, static_cast<size_t>(size));
+  pending.size = size;
+}
+
+void flushFile(TextFile& file) {
+  OpenFile& state = openState(file, "closeFile");
+  try {
+    flushPending(state);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "closeFile", state);
+    throw;
+  }
+}
+
+}  // namespace lumov

@@ -1,0 +1,96 @@
+// The state of an open text file, shared by the sources of the text files
+// (files.cpp, line_reading.cpp, line_writing.cpp, replacement_files.cpp) and
+// by nothing else.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/disk.h"
+#include "foundation/files.h"
+#include "foundation/run_time_error.h"
+
+namespace lumov {
+
+// Large enough that a huge file costs few system calls.
+constexpr long bufferSize = 32 * 1024;
+// Output is kept with room for a line built in place after a full buffer, so
+// that building one seldom needs a larger buffer.
+constexpr long outputRoom = bufferSize + 8 * 1024;
+
+enum class FileMode { input, output, append, replacement };
+
+// Output not yet written: the first size bytes of a buffer that grows as
+// needed and is kept for the file's life.
+struct PendingOutput {
+  std::unique_ptr<char[]> bytes;
+  long size = 0;
+  long capacity = 0;
+
+  bool empty() const { return size == 0; }
+  // Room for more bytes after what is pending.
+  char* room(long more) {
+    if (size + more > capacity) {
+      long grown = std::max({size + more, 2 * capacity, outputRoom});
+      std::unique_ptr<char[]> larger(new char[static_cast<size_t>(grown)]);
+      if (size > 0) std::memcpy(larger.get(), bytes.get(), static_cast<size_t>(size));
+      bytes = std::move(larger);
+      capacity = grown;
+    }
+    return bytes.get() + size;
+  }
+  void append(const char* data, long count) {
+    if (count == 0) return;  // the buffer may not be there yet
+    std::memcpy(room(count), data, static_cast<size_t>(count));
+    size += count;
+  }
+};
+
+struct OpenFile {
+  FileMode mode = FileMode::input;
+  std::string name;      // as the program formed it, for the failure report
+  std::string hostPath;  // tells two names of one file apart
+  bool open = true;
+  bool registered = true;   // among the program's open files (openFiles)
+  bool mayWait = false;     // input that is no regular file: reading it may wait
+  bool durable = false;     // replacement: written out, made durable and closed
+  Descriptor descriptor;    // input, output, append
+  Replacement replacement;  // replacement
+  int writeFailure = 0;     // a replacement whose write failed is never put in place
+  long appended = 0;        // append: the position after the last byte written
+  long appendEnd = 0;       // append: the end of the last whole line in the file
+
+  // Input: buffer[next, filled) is read but not yet taken.
+  std::vector<char> buffer;
+  long next = 0;
+  long filled = 0;
+  bool textEnded = false;  // the physical end or a byte 26 was met
+  long nextNul = -1;       // the first byte 0 from next on (or filled); -1: not yet sought
+
+  std::string line;  // input: a line that did not lie whole in the buffer
+
+  PendingOutput pending;
+  long lineStart = 0;  // output: where the line built in place begins
+};
+
+// Taken out of the program's open files and marked closed.
+void forget(OpenFile& file);
+// Fills in what a failure the host left bare concerns: the operation, the
+// file's name as the program formed it and, when known, its host path.
+void nameFailure(RunTimeError& error, const char* operation, const std::string& name,
+                 const std::string& hostPath = std::string());
+void nameFailure(RunTimeError& error, const char* operation, const OpenFile& file);
+[[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file);
+OpenFile& openState(TextFile& file, const char* operation);
+bool isWriting(const OpenFile& file);
+// All of it written, or raised; an append cut back to its last whole line.
+void writeOut(OpenFile& file, const char* data, long size);
+// What is pending written, and taken whether or not the write succeeds.
+void flushPending(OpenFile& file);
+// Never raises: what is pending is written if it can be, a replacement is dropped.
+void closeQuietly(OpenFile& file) noexcept;
+
+}  // namespace lumov
