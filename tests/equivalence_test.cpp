@@ -45,6 +45,7 @@ struct Scenario {
   ListingsOn listingsOn = ListingsOn::drive;
   int sizeKiB = 0;                  // of the small file system
   unsigned long openFileLimit = 0;  // 0: none
+  unsigned long addressSpaceLimit = 0;  // bytes; 0: none
 };
 
 // What a run leaves. The clock's date and time on the screen are masked: the
@@ -101,6 +102,7 @@ Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario)
   LumovInvocation invocation;
   invocation.processors = processors;
   invocation.openFileLimit = scenario.openFileLimit;
+  invocation.addressSpaceLimit = scenario.addressSpaceLimit;
   LumovRun run = scenario.listingsOn == ListingsOn::smallFileSystem
                      ? runOnSmallFileSystem(area, invocation, scenario.sizeKiB)
                      : runLumov(area, invocation);
@@ -163,6 +165,10 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
   const Scenario& scenario = GetParam();
   const int processors = processorsAvailable();
   if (processors < 2) GTEST_SKIP() << "the test may use only one processor";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitized program maps far more memory than it uses.
+  if (scenario.addressSpaceLimit != 0) GTEST_SKIP() << "a sanitized build under a memory limit";
+#endif
 
   TempDir area;
   const Outcome one = runHeldTo(1, area, scenario);
@@ -223,6 +229,14 @@ void growOldListings(const TempDir& area, const ManyDirectories& shape) {
   }
 }
 
+// A line of 60 MB in the last directory: more than a worker's share of a
+// memory limit that holds the run, but within what one directory in turn
+// needs.
+void addHugeLineToDirectory100(const TempDir& area, const ManyDirectories&) {
+  const std::string input = areaFile(inputFile(100));
+  area.write(input, area.read(input) + std::string(60L * 1024 * 1024, 'x') + "\r\n");
+}
+
 ManyDirectories shapeOf(int count, int entries, int reportEvery, const std::string& settings,
                         int oldListingEvery) {
   ManyDirectories shape;
@@ -246,6 +260,8 @@ const Scenario scenarios[] = {
     {"ListingOfDirectory90ReadOnly", shapeOf(100, 4, 3, "", 1), makeListingOfDirectory90ReadOnly,
      75},
     {"FewDescriptors", shapeOf(200, 4, 3, "", 2), nullptr, 0, ListingsOn::drive, 0, 20},
+    {"LittleMemoryAndAHugeLine", shapeOf(100, 4, 3, "", 2), addHugeLineToDirectory100, 0,
+     ListingsOn::drive, 0, 0, 320UL * 1024 * 1024},
     {"SmallFileSystemThatFills", shapeOf(100, 80, 7, "", 0), nullptr, 61,
      ListingsOn::smallFileSystem, 240},
     {"SmallFileSystemWithRoomForOneListing", shapeOf(100, 80, 7, "", 1), growOldListings, 0,

@@ -220,7 +220,7 @@ LumovProcess spawnLumov(const TempDir& area, const LumovInvocation& invocation) 
 
   pid_t child = -1;
   if (invocation.fileSizeLimit == 0 && invocation.user == 0 && invocation.processors == 0 &&
-      invocation.openFileLimit == 0) {
+      invocation.openFileLimit == 0 && invocation.addressSpaceLimit == 0) {
     // Spawned without copying this process, which under the sanitizers is
     // large: the fault sweep starts thousands of runs.
     posix_spawn_file_actions_t actions;
@@ -256,6 +256,10 @@ LumovProcess spawnLumov(const TempDir& area, const LumovInvocation& invocation) 
       if (invocation.openFileLimit != 0) {
         rlimit limit{invocation.openFileLimit, invocation.openFileLimit};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+      }
+      if (invocation.addressSpaceLimit != 0) {
+        rlimit limit{invocation.addressSpaceLimit, invocation.addressSpaceLimit};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
       }
       if (invocation.processors > 0 && sched_setaffinity(0, sizeof processors, &processors) != 0)
         _exit(126);

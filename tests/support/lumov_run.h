@@ -64,6 +64,8 @@ struct LumovInvocation {
   int timeoutSeconds = 60;
   // The most descriptors the run may have open (RLIMIT_NOFILE); 0: no limit.
   unsigned long openFileLimit = 0;
+  // The most memory the run may map (RLIMIT_AS), in bytes; 0: no limit.
+  unsigned long addressSpaceLimit = 0;
 };
 
 // How many processors the test may use (its own affinity).
