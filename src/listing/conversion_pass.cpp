@@ -295,15 +295,18 @@ void convertInTurn(Pass& pass, long k) {
   }
   Visible visible;
   bool retried = false;
+  // Outside the attempt, so that the signal handler never looks at its flag
+  // once it is gone.
+  std::unique_ptr<DirectoryConversion> c;
   for (;;) {
     try {
       if (work) {
-        DirectoryConversion& c = conversionOf(*work);
-        nameDirectoryInTurn(&c.converted);
+        DirectoryConversion& ahead = conversionOf(*work);
+        nameDirectoryInTurn(&ahead.converted);
         openAhead(pass, k, listingPlace);
         Attempt attempt{visible};
         if (showWorkAhead(pass, *work, attempt)) {
-          finishDirectory(pass, c, k, visible);
+          finishDirectory(pass, ahead, k, visible);
           nameNextInTurn(pass, k + 1);
           return;
         }
@@ -311,7 +314,7 @@ void convertInTurn(Pass& pass, long k) {
         dropWork(std::move(work));
         dropLog(pass);
       }
-      std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
+      c = newConversion(run, names, false);
       openConversion(*c);
       nameDirectoryInTurn(&c->converted);
       openAhead(pass, k, replacementPlace(c->listing));
@@ -322,6 +325,7 @@ void convertInTurn(Pass& pass, long k) {
       return;
     } catch (...) {
       nameDirectoryInTurn(nullptr);
+      c.reset();
       if (!retried && !pass.ahead.empty() && isShortage(std::current_exception())) {
         dropWork(std::move(work));
         giveUpAhead(pass, true);
