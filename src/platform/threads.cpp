@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 
 #include <atomic>
 #include <thread>
@@ -20,6 +19,7 @@ namespace lumov {
 
 namespace {
 
+
 // The threads share the program's heap: what they allocate is mostly one
 // directory's buffers, better reused by the next than kept by each thread.
 // Set before the first thread starts, while the heap is the program's alone.
@@ -30,19 +30,10 @@ void useOneHeap() noexcept {
 #endif
 }
 
-// The time zone read before the first thread starts: the C library reads it
-// at every conversion to local time (the dates in uploaded archives), and a
-// first reading on two threads at once would race.
-void readTimeZone() noexcept {
-  static const bool read = (tzset(), true);
-  (void)read;
-}
-
 }  // namespace
 
 bool startThreadWithSignalsHeld(void (*work)()) noexcept {
   useOneHeap();
-  readTimeZone();
   // The new thread starts with the mask of the one that starts it.
   sigset_t all, previous;
   sigfillset(&all);
