@@ -8,6 +8,7 @@
 #include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
+#include "platform/sanitizer_suppressions.h"
 #include "run/conventions.h"
 #include "run/driver.h"
 

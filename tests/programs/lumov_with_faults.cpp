@@ -18,6 +18,7 @@
 #include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
+#include "platform/sanitizer_suppressions.h"
 #include "platform/system_calls.h"
 #include "run/driver.h"
 

@@ -4,6 +4,7 @@
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
 #include "platform/posix_disk.h"
+#include "platform/sanitizer_suppressions.h"
 #include "platform/system_calls.h"
 #include "platform/threads.h"
 
