@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/diz_samples.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
 #include "support/temp_dir.h"
@@ -22,27 +23,6 @@ using namespace std::string_literals;
 const std::string noDescription = "--} Lumov v4.4 Reports: - DESC Not Found -";
 const std::string indent(33, ' ');
 
-std::string repeated(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
-// Two empty lines, a box-drawn header, ANSI colour codes, a tab, a long line,
-// CR LF ends and a final byte 26.
-const std::string typicalDiz =
-    "\r\n\r\n"
-    "\xc9" +
-    repeated("\xcd", 40) +
-    "\xbb\r\n"
-    "\xba  WIDGET 2.1 - the best widget ever  \xba\r\n"
-    "\xc8" +
-    repeated("\xcd", 40) +
-    "\xbc\r\n"
-    "\x1b[1;33mANSI colour line\x1b[0m in yellow\r\n"
-    "Free\tfor all, no strings attached.\r\n"
-    "Runs on DOS 3.3 or later and needs 512K of memory and a hard disk to hold it all.\r\n"
-    "\x1a";
 const std::string boxArtDiz = "\xda\xc4\xc4\xbf\r\n\xb3\xb0\xb1\xb2\xb3\r\n\xc0\xc4\xc4\xd9\r\n";
 const std::string ansiDiz =
     "\x1b[2J\x1b[1;1H\x1b[0;1;33;44mCOLOURS\x1b[K\x1b[0m by \x1b(BANSI\x1b[5m!\x1b[0m\r\n";

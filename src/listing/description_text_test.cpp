@@ -7,6 +7,7 @@
 
 #include "foundation/files.h"
 #include "listing/listing_entry.h"
+#include "support/diz_samples.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -22,12 +23,6 @@ const std::string noDescription = "--} Lumov v4.4 Reports: - DESC Not Found -";
 const std::string head = "WIDGET.ZIP       1024  01-14-90  ";
 const std::string indent(33, ' ');
 
-std::string repeated(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
-
 // A SAUCE record of 128 bytes, with that many comment lines before it.
 std::string sauceRecord(const std::string& title, int commentLines) {
   std::string record = "SAUCE00" + title;
@@ -36,22 +31,6 @@ std::string sauceRecord(const std::string& title, int commentLines) {
   record.resize(128, '\0');
   return record;
 }
-
-// The DIZ of a typical upload: two empty lines on top, a box-drawn header,
-// ANSI colour codes, a tab, a long line, CR LF ends and a final byte 26.
-const std::string typicalDiz =
-    "\r\n\r\n"
-    "\xc9" +
-    repeated("\xcd", 40) +
-    "\xbb\r\n"
-    "\xba  WIDGET 2.1 - the best widget ever  \xba\r\n"
-    "\xc8" +
-    repeated("\xcd", 40) +
-    "\xbc\r\n"
-    "\x1b[1;33mANSI colour line\x1b[0m in yellow\r\n"
-    "Free\tfor all, no strings attached.\r\n"
-    "Runs on DOS 3.3 or later and needs 512K of memory and a hard disk to hold it all.\r\n"
-    "\x1a";
 
 class DescriptionText : public testing::Test {
  protected:
