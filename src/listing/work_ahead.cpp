@@ -179,7 +179,9 @@ std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> c
   startWorkers(state);
   state.queue.push_back(work);
   work->queued = true;
-  state.workToDo.notify_one();
+  // All of them: one that waits for room in its own work must not take the
+  // call meant for an idle one.
+  state.workToDo.notify_all();
   return work;
 }
 
