@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_features.h"
 #include "support/archive_builder.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
@@ -168,6 +169,11 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A sanitized program maps far more memory than it uses.
   if (scenario.addressSpaceLimit != 0) GTEST_SKIP() << "a sanitized build under a memory limit";
+#endif
+#if !LUMOV_HAVE_ARENA_MAX || !LUMOV_HAVE_SCHED_GETAFFINITY
+  // Without them every thread maps a heap of its own, and a run held to one
+  // processor still starts its workers.
+  if (scenario.addressSpaceLimit != 0) GTEST_SKIP() << "a memory limit without one shared heap";
 #endif
 
   TempDir area;
