@@ -32,13 +32,15 @@ struct ShownLine {
 };
 ShownLine shownLine;
 
-// A line printed at the place of the shown line again while the host does not
-// look (a running total after every entry): its characters wait here and are
-// written into the cells before anything else touches the console, so only
-// the last of many is ever written.
+// A line with a number printed at the place of the shown line again, with
+// only its number changed, while the host does not look (a running total
+// after every entry): the number waits here, and the line is formed and
+// written before anything else touches the console, so only the last of many
+// is ever formed.
 struct HeldLine {
   bool held = false;
-  char text[screenColumns] = {};
+  int numberIndex = 0;
+  float number = 0;
 };
 HeldLine heldLine;
 
@@ -216,43 +218,68 @@ bool repeatShownLine(long row, long column, const ColouredText* parts, int count
     at += static_cast<long>(parts[i].text.size());
     if (shown.roles[i] != parts[i].role || shown.ends[i] != at) return false;
   }
-  if (host().looksAtChanges()) {
-    heldLine.held = false;  // written over by this line
-    Cell* cells = &theScreen.cells[row - 1][column - 1];
-    at = 0;
-    for (int i = 0; i < count; ++i) {
-      const std::string_view text = parts[i].text;
-      char* was = shown.text + at;
-      if (!sameCharacters(was, text)) rewriteCharacters(cells + at, was, text, shown.colours[i]);
-      at = shown.ends[i];
-    }
-    endRepeatedLine(shown, row);
-    return true;
-  }
-  // Nobody looks: only the characters are kept, written by writeHeldLine.
-  char* held = heldLine.text;
+  Cell* cells = &theScreen.cells[row - 1][column - 1];
+  at = 0;
   for (int i = 0; i < count; ++i) {
-    std::memcpy(held, parts[i].text.data(), parts[i].text.size());
-    held += parts[i].text.size();
+    const std::string_view text = parts[i].text;
+    char* was = shown.text + at;
+    if (!sameCharacters(was, text)) rewriteCharacters(cells + at, was, text, shown.colours[i]);
+    at = shown.ends[i];
   }
-  heldLine.held = true;
+  endRepeatedLine(shown, row);
   return true;
 }
 
-// The held characters put into the cells as the repeated line would have put
-// them, and the host told.
+// Whether the line shown last stands at that place with its cells untouched,
+// and every part but the number is of the same role and text.
+bool showsAllButTheNumber(long row, long column, const ColouredText* parts, int count,
+                          int numberIndex) {
+  const ShownLine& shown = shownLine;
+  if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
+      shown.count != count || numberIndex < 0 || numberIndex >= count) {
+    return false;
+  }
+  long start = 0;
+  for (int i = 0; i < count; ++i) {
+    if (shown.roles[i] != parts[i].role) return false;
+    const std::string_view was(shown.text + start, static_cast<std::size_t>(shown.ends[i] - start));
+    if (i != numberIndex && was != parts[i].text) return false;
+    start = shown.ends[i];
+  }
+  return true;
+}
+
+void printNumberLineNow(long row, long column, const ColouredText* parts, int count,
+                        int numberIndex, float number);
+
+// The held line formed with its number and written, as it would have been.
 void writeHeldLine() {
   if (!heldLine.held) return;
   heldLine.held = false;
-  ShownLine& shown = shownLine;
-  Cell* cells = &theScreen.cells[shown.row - 1][shown.column - 1];
-  long at = 0;
+  const ShownLine& shown = shownLine;
+  // The shown texts change as the line is written: a copy of them.
+  char text[screenColumns];
+  std::memcpy(text, shown.text, sizeof text);
+  ColouredText parts[mostParts];
+  long start = 0;
   for (int i = 0; i < shown.count; ++i) {
-    const std::string_view text(heldLine.text + at, static_cast<std::size_t>(shown.ends[i] - at));
-    rewriteCharacters(cells + at, shown.text + at, text, shown.colours[i]);
-    at = shown.ends[i];
+    parts[i] = {shown.roles[i],
+                std::string_view(text + start, static_cast<std::size_t>(shown.ends[i] - start))};
+    start = shown.ends[i];
   }
-  endRepeatedLine(shown, shown.row);
+  printNumberLineNow(shown.row, shown.column, parts, shown.count, heldLine.numberIndex,
+                     heldLine.number);
+}
+
+void printNumberLineNow(long row, long column, const ColouredText* parts, int count,
+                        int numberIndex, float number) {
+  writeHeldLine();
+  char digits[printedNumberRoom];
+  const char* end = writePrintedNumber(digits, number);
+  ColouredText line[mostParts];
+  for (int i = 0; i < count && i < mostParts; ++i) line[i] = parts[i];
+  line[numberIndex].text = std::string_view(digits, static_cast<std::size_t>(end - digits));
+  printLineAt(row, column, line, count);
 }
 
 }  // namespace
@@ -314,6 +341,19 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
   shown.column = column;
   shown.count = count;
   host().screenChanged(s);
+}
+
+void printLineWithNumberAt(long row, long column, const ColouredText* parts, int count,
+                           int numberIndex, float number) {
+  if (count > mostParts) {
+    printLineAt(row, column, parts, count);
+    return;
+  }
+  if (!host().looksAtChanges() && showsAllButTheNumber(row, column, parts, count, numberIndex)) {
+    heldLine = HeldLine{true, numberIndex, number};
+    return;
+  }
+  printNumberLineNow(row, column, parts, count, numberIndex, number);
 }
 
 bool reprintShownPart(long row, long column, int index, float role, std::string_view text) {

@@ -33,10 +33,16 @@ struct ColouredText {
 };
 // What locate(row, column), then setColour and printText for each part and a
 // final lineEnd do, with the host told once. For a line shown over and over at
-// one place (a running total), only the cells of the parts that changed since
-// the last time are written, and while the host does not look only the last
-// of them is, before the console's next other operation.
+// one place, only the cells of the parts that changed since the last time are
+// written.
 void printLineAt(long row, long column, const ColouredText* parts, int count);
+// printLineAt with the part at numberIndex the printedNumber of number (its
+// text in parts is not read). A line shown over and over at one place with
+// only its number changed (a running total) is held while the host does not
+// look: only the last number is formed and written, before the console's next
+// other operation.
+void printLineWithNumberAt(long row, long column, const ColouredText* parts, int count,
+                           int numberIndex, float number);
 // printLineAt of the line it wrote last at that place, again, with only the
 // part at index changed (of the same role and length), while the cells are as
 // it left them: only the characters that differ are written. False, with

@@ -44,15 +44,13 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
 }
 
 void showTotal(const RunSettings& run) {
-  char number[printedNumberRoom];
-  const char* numberEnd = writePrintedNumber(number, roundDown(run.totalKBytes));
   const ColouredText parts[] = {
       {run.colourWF, "Total K-bytes on System = "},
       {run.colourHF, "[ "},
-      {run.colourDU, std::string_view(number, static_cast<std::size_t>(numberEnd - number))},
+      {run.colourDU, ""},  // the total
       {run.colourHF, " ]"},
   };
-  printLineAt(17, 11, parts, 4);
+  printLineWithNumberAt(17, 11, parts, 4, 2, roundDown(run.totalKBytes));
 }
 
 }  // namespace lumov

@@ -31,12 +31,14 @@ constexpr std::size_t partsAhead = 4;
 
 struct Workers {
   std::mutex lock;
-  std::condition_variable workToDo;   // workers wait: work queued, room for parts, or a stop
+  std::condition_variable workToDo;   // idle workers wait: work queued
+  std::condition_variable roomCame;   // workers ahead by all their parts wait: room, or a stop
   std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
   int threads = 0;
   int busyThreads = 0;  // holding a work, given up or not
+  int idleThreads = 0;  // waiting on workToDo
   bool startFailed = false;
   bool programWaits = false;
 };
@@ -94,7 +96,9 @@ void workerLoop() {
   std::unique_lock<std::mutex> held(state.lock);
   for (;;) {
     if (state.queue.empty()) {
+      ++state.idleThreads;
       state.workToDo.wait(held);
+      --state.idleThreads;
       continue;
     }
     std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
@@ -104,7 +108,7 @@ void workerLoop() {
     work->working = true;
     while (!work->finished && !work->stopping) {
       if (work->parts.size() >= partsAhead) {
-        state.workToDo.wait(held);
+        state.roomCame.wait(held);
         continue;
       }
       convertOnce(state, *work, held);
@@ -154,7 +158,7 @@ void stop(Workers& state, WorkAhead& work) {
   work.stopping = true;
   work.conversion->stopRequested.store(true, std::memory_order_relaxed);
   unqueue(state, work);
-  state.workToDo.notify_all();
+  state.roomCame.notify_all();
 }
 
 }  // namespace
@@ -179,9 +183,8 @@ std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> c
   startWorkers(state);
   state.queue.push_back(work);
   work->queued = true;
-  // All of them: one that waits for room in its own work must not take the
-  // call meant for an idle one.
-  state.workToDo.notify_all();
+  // Only idle workers wait here; a busy one looks at the queue when it is done.
+  if (state.idleThreads > 0) state.workToDo.notify_one();
   return work;
 }
 
@@ -197,7 +200,7 @@ bool takePart(WorkAhead& work, ConvertedPart& part) {
     if (!work.parts.empty()) {
       part = std::move(work.parts.front());
       work.parts.pop_front();
-      if (work.parts.size() + 1 == partsAhead) state.workToDo.notify_all();
+      if (work.parts.size() + 1 == partsAhead) state.roomCame.notify_all();
       return true;
     }
     if (work.finished) return false;
