@@ -92,8 +92,11 @@ class Disk {
   // and closed (whether or not this raises). Safe on any thread.
   virtual void makeDurable(Replacement& replacement) = 0;
   // The durable file renamed over its target; a failure removes it, leaving
-  // the target as it was.
-  virtual void putInPlace(Replacement& replacement) = 0;
+  // the target as it was. The old file may be held, so that freeing it is no
+  // part of the rename: the hold to let go of (letGo), or 0.
+  virtual long putInPlace(Replacement& replacement) = 0;
+  // Lets go of an old file held by putInPlace. Safe on any thread; never raises.
+  virtual void letGo(long hold) noexcept { (void)hold; }
   // The renames into a directory (a replacement's) made durable.
   virtual void syncDirectory(const std::string& directory) = 0;
   // Closes and removes the file written aside; never raises. Safe on any thread.

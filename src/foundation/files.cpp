@@ -140,7 +140,7 @@ void closeState(OpenFile& file) {
       throw;
     }
   }
-  d.putInPlace(file.replacement);  // removes the file written aside when it fails
+  d.letGo(d.putInPlace(file.replacement));  // removes the file written aside when it fails
   d.syncDirectory(file.replacement.directory);
 }
 

@@ -83,7 +83,9 @@ void abandonFile(TextFile& file);
 // failure the target is as it was. syncPlacedListings: the renames made
 // durable, each directory once.
 void makeDurable(TextFile& file);
-void putInPlace(TextFile& file);
+// The hold on the old listing, to let go of with disk().letGo on any thread
+// (freeing it is then no part of the rename), or 0.
+long putInPlace(TextFile& file);
 void syncPlacedListings();
 
 // The place a name leads to (its directory and its name there), the same for

@@ -52,20 +52,22 @@ void makeDurable(TextFile& file) {
   }
 }
 
-void putInPlace(TextFile& file) {
+long putInPlace(TextFile& file) {
   checkProgramThread();
   TextFile closing = std::move(file);
   OpenFile& state = openState(closing, "closeFile");
   if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state);
   makeDurable(closing);
   forget(state);
+  long hold = 0;
   try {
-    disk().putInPlace(state.replacement);
+    hold = disk().putInPlace(state.replacement);
   } catch (RunTimeError& error) {
     nameFailure(error, "closeFile", state);
     throw;
   }
   noteRenameIn(state.replacement, state.name);
+  return hold;
 }
 
 void syncPlacedListings() {

@@ -11,6 +11,7 @@
 
 #include "errors/errors.h"
 #include "foundation/console.h"
+#include "foundation/disk.h"
 #include "foundation/files.h"
 #include "foundation/held_exit.h"
 #include "foundation/host.h"
@@ -259,7 +260,12 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
   writeLog(pass, visible, false);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
-  putInPlace(c.listing);
+  const long hold = putInPlace(c.listing);
+  if (pass.workingAhead) {
+    letGoOnAWorker(hold);
+  } else {
+    disk().letGo(hold);
+  }
 }
 
 // The directory in turn the signal handler looks at: the next one once this
@@ -329,6 +335,7 @@ void convertInTurn(Pass& pass, long k) {
       if (!retried && !pass.ahead.empty() && isShortage(std::current_exception())) {
         dropWork(std::move(work));
         giveUpAhead(pass, true);
+        letGoOfHolds();  // the old listings' room is free again too
         pass.workingAhead = false;
         dropLog(pass);  // its lines are made again by the next attempt
         retried = true;
@@ -388,11 +395,13 @@ void runConversionPass(RunSettings& run) {
     }
     nameDirectoryInTurn(nullptr);
     giveUpAhead(pass, false);
+    letGoOfHolds();
     closeFile(pass.log.file);
     syncPlacedListings();
   } catch (...) {
     nameDirectoryInTurn(nullptr);
     giveUpAhead(pass, false);
+    letGoOfHolds();
     syncPlacedListingsQuietly();
     // A signal held while this directory was put in place came first.
     if (const int signalNumber = heldExitSignal()) endBySignal(pass, signalNumber);

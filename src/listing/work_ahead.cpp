@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/disk.h"
 #include "foundation/host.h"
 #include "foundation/program_thread.h"
 #include "foundation/work_bounds.h"
@@ -36,8 +37,9 @@ struct Workers {
   std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
+  std::vector<long> holds;                       // old listings to let go of (letGoOnAWorker)
   int threads = 0;
-  int busyThreads = 0;  // holding a work, given up or not
+  int busyThreads = 0;  // holding a work, given up or not, or letting go of a hold
   int idleThreads = 0;  // waiting on workToDo
   bool startFailed = false;
   bool programWaits = false;
@@ -95,6 +97,16 @@ void workerLoop() {
   Workers& state = workers();
   std::unique_lock<std::mutex> held(state.lock);
   for (;;) {
+    if (!state.holds.empty()) {
+      const long hold = state.holds.back();
+      state.holds.pop_back();
+      ++state.busyThreads;
+      held.unlock();
+      disk().letGo(hold);
+      held.lock();
+      --state.busyThreads;
+      continue;
+    }
     if (state.queue.empty()) {
       ++state.idleThreads;
       state.workToDo.wait(held);
@@ -169,10 +181,38 @@ int workersAtHand() {
   return startWorkers(state);
 }
 
+void letGoOnAWorker(long hold) noexcept {
+  if (hold == 0) return;
+  Workers& state = workers();
+  {
+    std::lock_guard<std::mutex> held(state.lock);
+    if (state.threads > 0 && static_cast<int>(state.holds.size()) < directoriesAhead) {
+      try {
+        state.holds.push_back(hold);
+        if (state.idleThreads > 0) state.workToDo.notify_one();
+        return;
+      } catch (...) {
+        // No room: let go of here.
+      }
+    }
+  }
+  disk().letGo(hold);
+}
+
+void letGoOfHolds() noexcept {
+  Workers& state = workers();
+  std::vector<long> holds;
+  {
+    std::lock_guard<std::mutex> held(state.lock);
+    holds.swap(state.holds);
+  }
+  for (const long hold : holds) disk().letGo(hold);
+}
+
 bool workersIdle() {
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
-  return state.busyThreads == 0;
+  return state.busyThreads == 0 && state.holds.empty();
 }
 
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion) {

@@ -18,7 +18,8 @@ struct WorkAhead;  // one directory's conversion in the workers' hands (work_ahe
 // How many workers there may be; 0 when directories are not to be converted
 // ahead (one processor, or no thread could be started).
 int workersAtHand();
-// No worker holds any work, not even work given up that it has yet to let go.
+// No worker holds any work, not even work given up that it has yet to let
+// go, and no old listing waits to be let go of.
 bool workersIdle();
 
 // The conversion goes to the workers, which open its files, ahead of its turn.
@@ -29,6 +30,13 @@ DirectoryConversion& conversionOf(WorkAhead& work);
 // converts that part itself.
 bool takePart(WorkAhead& work, ConvertedPart& part);
 std::exception_ptr failureOf(WorkAhead& work);
+
+// The old listing held by putInPlace let go of on a worker, so that freeing it
+// costs the program nothing; at once when there is none, or when already as
+// many wait as directories are worked ahead.
+void letGoOnAWorker(long hold) noexcept;
+// Every hold still waiting let go of now.
+void letGoOfHolds() noexcept;
 
 // The work is given up, never waited for: its files are closed, and the
 // listing written aside removed, by whichever thread lets go of it last.

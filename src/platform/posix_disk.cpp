@@ -341,16 +341,28 @@ void PosixDisk::makeDurable(Replacement& replacement) {
   if (failure != 0) fail(failure);
 }
 
-void PosixDisk::putInPlace(Replacement& replacement) {
+// The old listing held by a descriptor of its own, outside the fault seam: the
+// hold only defers the freeing of its blocks, so a failure to take it changes
+// nothing but how long the rename takes.
+long PosixDisk::putInPlace(Replacement& replacement) {
   const std::string temporary = std::move(replacement.temporary);
   replacement.temporary.clear();
+  const int old = openReference(replacement.target.c_str());
   int failure = 0;
   if (!hostRename(temporary.c_str(), replacement.target.c_str())) {
     failure = errorForOpen(errno, DiskAccess::write);
     hostRemove(temporary.c_str());
   }
   forgetTemporary(temporary);
-  if (failure != 0) fail(failure);
+  if (failure != 0) {
+    letGo(old + 1);
+    fail(failure);
+  }
+  return old + 1;
+}
+
+void PosixDisk::letGo(long hold) noexcept {
+  if (hold > 0) ::close(static_cast<int>(hold - 1));
 }
 
 void PosixDisk::syncDirectory(const std::string& directory) {

@@ -19,7 +19,8 @@ class PosixDisk : public Disk {
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override;
-  void putInPlace(Replacement& replacement) override;
+  long putInPlace(Replacement& replacement) override;
+  void letGo(long hold) noexcept override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;

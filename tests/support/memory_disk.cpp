@@ -123,10 +123,11 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
   return replacement;
 }
 
-void MemoryDisk::putInPlace(Replacement& replacement) {
+long MemoryDisk::putInPlace(Replacement& replacement) {
   replacement.descriptor.close();
   files[replacement.target] = std::move(files[replacement.temporary]);
   files.erase(replacement.temporary);
+  return 0;
 }
 
 void MemoryDisk::abandonReplacement(Replacement& replacement) noexcept {
