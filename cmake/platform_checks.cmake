@@ -12,7 +12,7 @@ include(CheckCXXSymbolExists)
 option(LUMOV_PORTABLE_FALLBACKS "Use the POSIX fallback of every host feature beyond POSIX" OFF)
 
 set(LUMOV_PLATFORM_FEATURES
-    LUMOV_HAVE_SYNC_FILE_RANGE LUMOV_HAVE_O_PATH LUMOV_HAVE_ARENA_MAX
+    LUMOV_HAVE_O_PATH LUMOV_HAVE_ARENA_MAX
     LUMOV_HAVE_SCHED_GETAFFINITY LUMOV_HAVE_MKOSTEMP LUMOV_HAVE_STAT_MTIM)
 
 if(LUMOV_PORTABLE_FALLBACKS)
@@ -21,7 +21,6 @@ if(LUMOV_PORTABLE_FALLBACKS)
   endforeach()
   message(STATUS "Host features beyond POSIX: none used (LUMOV_PORTABLE_FALLBACKS)")
 else()
-  check_cxx_symbol_exists(sync_file_range fcntl.h LUMOV_HAVE_SYNC_FILE_RANGE)
   check_cxx_symbol_exists(O_PATH fcntl.h LUMOV_HAVE_O_PATH)
   check_cxx_source_compiles("
     #include <malloc.h>

@@ -8,14 +8,6 @@
 
 namespace lumov {
 
-void startWritingOut(int descriptor) noexcept {
-#if LUMOV_HAVE_SYNC_FILE_RANGE
-  ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)descriptor;
-#endif
-}
-
 int openReference(const char* path) noexcept {
 #if LUMOV_HAVE_O_PATH
   return ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);

@@ -7,10 +7,6 @@
 
 namespace lumov {
 
-// Starts writing a file's data out without waiting for it; where the host has
-// no way to, nothing: only a head start for the sync that follows.
-void startWritingOut(int descriptor) noexcept;
-
 // A descriptor that holds the file a path names (not a link's target) without
 // reading it, or -1. Never blocks, and never makes a terminal the controlling one.
 int openReference(const char* path) noexcept;
