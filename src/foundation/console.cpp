@@ -277,7 +277,7 @@ void printNumberLineNow(long row, long column, const ColouredText* parts, int co
   char digits[printedNumberRoom];
   const char* end = writePrintedNumber(digits, number);
   ColouredText line[mostParts];
-  for (int i = 0; i < count && i < mostParts; ++i) line[i] = parts[i];
+  for (int i = 0; i < count; ++i) line[i] = parts[i];
   line[numberIndex].text = std::string_view(digits, static_cast<std::size_t>(end - digits));
   printLineAt(row, column, line, count);
 }
@@ -345,9 +345,8 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
 
 void printLineWithNumberAt(long row, long column, const ColouredText* parts, int count,
                            int numberIndex, float number) {
-  if (count > mostParts) {
-    printLineAt(row, column, parts, count);
-    return;
+  if (count < 1 || count > mostParts || numberIndex < 0 || numberIndex >= count) {
+    raiseRunTimeError(5, "printLineAt");
   }
   if (!host().looksAtChanges() && showsAllButTheNumber(row, column, parts, count, numberIndex)) {
     heldLine = HeldLine{true, numberIndex, number};

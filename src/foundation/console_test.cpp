@@ -313,3 +313,45 @@ TEST(Console, LineAtAPlaceIsWhatTheStepByStepLineIs) {
 }  // namespace
 
 }  // namespace lumov
+
+namespace lumov {
+
+namespace {
+
+// A host that never looks at the screen while it changes, and counts the changes.
+struct LookingAwayHost : TestHost {
+  unsigned long changes = 0;
+  bool looksAtChanges() override { return false; }
+  void screenChanged(const Screen&) override { ++changes; }
+};
+
+// A running total printed after every entry while nobody looks: held as its
+// number, the line is formed once, and is on the screen before anything else
+// the console does, and whenever the screen is read.
+TEST(Console, ARunningTotalNobodyLooksAtIsFormedOnceWhenShown) {
+  for (const bool readAtTheEnd : {true, false}) {
+    useTestHost();
+    LookingAwayHost away;
+    setHost(away);
+    const ColouredText parts[] = {{11, "Total = "}, {15, "[ "}, {14, ""}, {15, " ]"}};
+    printLineWithNumberAt(17, 11, parts, 4, 2, 1);
+    const unsigned long changesBefore = away.changes;
+    for (int n = 2; n <= 1000; ++n) {
+      printLineWithNumberAt(17, 11, parts, 4, 2, static_cast<float>(n));
+    }
+    EXPECT_EQ(away.changes, changesBefore);  // nothing written meanwhile
+    if (readAtTheEnd) {
+      EXPECT_EQ(cellsText(screen(), 17, 11, 18), "Total = [  1000  ]");
+    } else {
+      printLine("next");  // another operation writes the total first
+      EXPECT_EQ(cellsText(screen(), 17, 11, 18), "Total = [  1000  ]");
+      EXPECT_EQ(cellsText(screen(), 18, 1, 4), "next");
+    }
+    EXPECT_EQ(screen().cells[16][10 + 11].colour, 14);
+    useTestHost();
+  }
+}
+
+}  // namespace
+
+}  // namespace lumov
