@@ -44,8 +44,8 @@ struct Scenario {
   void (*arrange)(const TempDir& area, const ManyDirectories& shape);  // nullptr: none
   int statusOnOneProcessor;  // what the fixture is built to give
   ListingsOn listingsOn = ListingsOn::drive;
-  int sizeKiB = 0;                  // of the small file system
-  unsigned long openFileLimit = 0;  // 0: none
+  int sizeKiB = 0;                      // of the small file system
+  unsigned long openFileLimit = 0;      // 0: none
   unsigned long addressSpaceLimit = 0;  // bytes; 0: none
 };
 
@@ -78,20 +78,11 @@ LumovRun runOnSmallFileSystem(const TempDir& area, LumovInvocation invocation, i
       "status=$?\n"
       "cp -a \"$PD/.\" \"$AFTER/\" || exit 98\n"
       "exit $status\n";
-  area.write("on-tmpfs.sh", script);
   area.makeDirectory("pd-before");
   area.makeDirectory("pd-after");
-  invocation.program = fs::exists("/usr/bin/unshare") ? "/usr/bin/unshare" : "/bin/unshare";
-  invocation.arguments = {"--mount", "--propagation", "private", "/bin/sh", area.at("on-tmpfs.sh")};
-  if (geteuid() != 0)
-    invocation.arguments.insert(invocation.arguments.begin(), {"--user", "--map-root-user"});
-  invocation.environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
-  invocation.environment["PD"] = area.at(areaFile("PD"));
   invocation.environment["BEFORE"] = area.at("pd-before");
-  invocation.environment["AFTER"] = area.at("pd-after");
   invocation.environment["SIZE"] = std::to_string(sizeKiB);
-  invocation.environment["LUMOV"] = LUMOV_EXECUTABLE;
-  return runLumov(area, invocation);
+  return runInMountNamespace(area, invocation, script);
 }
 
 // The area made afresh in the same place, so that both runs name the same

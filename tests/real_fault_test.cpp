@@ -213,22 +213,9 @@ LumovRun runOnSmallFileSystem(const TempDir& area, bool readOnly) {
       "status=$?\n"
       "mkdir -p \"$AFTER\" && cp -a \"$PD/.\" \"$AFTER/\"\n"
       "exit $status\n";
-  area.write("on-tmpfs.sh", script);
   LumovInvocation invocation;
-  invocation.program = fs::exists("/usr/bin/unshare") ? "/usr/bin/unshare" : "/bin/unshare";
-  invocation.arguments = {"--mount", "--propagation", "private", "/bin/sh", area.at("on-tmpfs.sh")};
-  if (geteuid() != 0)
-    invocation.arguments.insert(invocation.arguments.begin(), {"--user", "--map-root-user"});
-  invocation.environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
-  invocation.environment["PD"] = area.at(areaFile("PD"));
-  invocation.environment["AFTER"] = area.at("pd-after");
-  invocation.environment["LUMOV"] = LUMOV_EXECUTABLE;
   invocation.environment["READ_ONLY"] = readOnly ? "1" : "0";
-  LumovRun run = runLumov(area, invocation);
-  // unshare itself refused (no user namespaces for this user, as in a chroot
-  // or under a policy that forbids them): the machine does not allow the mount.
-  if (run.errors.rfind("unshare: ", 0) == 0) run.exitStatus = 99;
-  return run;
+  return runInMountNamespace(area, invocation, script);
 }
 
 void skipWithoutUnshare() {

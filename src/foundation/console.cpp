@@ -1,7 +1,6 @@
 #include "foundation/console.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "foundation/host.h"
@@ -353,31 +352,6 @@ void printLineWithNumberAt(long row, long column, const ColouredText* parts, int
     return;
   }
   printNumberLineNow(row, column, parts, count, numberIndex, number);
-}
-
-bool reprintShownPart(long row, long column, int index, float role, std::string_view text) {
-  writeHeldLine();
-  ShownLine& shown = shownLine;
-  if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
-      index < 0 || index >= shown.count || shown.roles[index] != role) {
-    return false;
-  }
-  const long at = index == 0 ? 0 : shown.ends[index - 1];
-  if (shown.ends[index] - at != static_cast<long>(text.size())) return false;
-  Cell* cells = &theScreen.cells[row - 1][column - 1 + at];
-  char* was = shown.text + at;
-  // Most of a total's digits stay as they were: those are passed eight at a time.
-  std::size_t k = 0;
-  for (; k + 8 <= text.size(); k += 8) {
-    std::uint64_t before;
-    std::uint64_t after;
-    std::memcpy(&before, was + k, 8);
-    std::memcpy(&after, text.data() + k, 8);
-    if (before != after) break;
-  }
-  rewriteCharacters(cells + k, was + k, text.substr(k), shown.colours[index]);
-  endRepeatedLine(shown, row);
-  return true;
 }
 
 std::string readKey() {

@@ -43,11 +43,6 @@ void printLineAt(long row, long column, const ColouredText* parts, int count);
 // other operation.
 void printLineWithNumberAt(long row, long column, const ColouredText* parts, int count,
                            int numberIndex, float number);
-// printLineAt of the line it wrote last at that place, again, with only the
-// part at index changed (of the same role and length), while the cells are as
-// it left them: only the characters that differ are written. False, with
-// nothing done, when that is not so.
-bool reprintShownPart(long row, long column, int index, float role, std::string_view text);
 
 // One keystroke, or "" when none is waiting. A key without a character is code 0
 // followed by its scan code.

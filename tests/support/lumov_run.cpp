@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_area.h"
+
 namespace lumov {
 
 namespace fs = std::filesystem;
@@ -319,6 +321,25 @@ int processorsAvailable() {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
   return CPU_COUNT(&allowed);
+}
+
+LumovRun runInMountNamespace(const TempDir& area, LumovInvocation invocation,
+                             const std::string& script) {
+  area.write("in-namespace.sh", script);
+  invocation.program = fs::exists("/usr/bin/unshare") ? "/usr/bin/unshare" : "/bin/unshare";
+  invocation.arguments = {"--mount", "--propagation", "private", "/bin/sh",
+                          area.at("in-namespace.sh")};
+  if (geteuid() != 0)
+    invocation.arguments.insert(invocation.arguments.begin(), {"--user", "--map-root-user"});
+  invocation.environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
+  invocation.environment["PD"] = area.at(areaFile("PD"));
+  invocation.environment["AFTER"] = area.at("pd-after");
+  invocation.environment["LUMOV"] = LUMOV_EXECUTABLE;
+  LumovRun run = runLumov(area, invocation);
+  // unshare itself refused (no user namespaces for this user, as in a chroot
+  // or under a policy that forbids them): the machine does not allow the mount.
+  if (run.errors.rfind("unshare: ", 0) == 0) run.exitStatus = 99;
+  return run;
 }
 
 void openToEveryone(const TempDir& area) {

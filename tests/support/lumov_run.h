@@ -104,6 +104,14 @@ bool hasEnded(LumovProcess& process);
 // Waits for the end: past the run's timeout it is killed and the test fails.
 LumovRun awaitLumov(LumovProcess& process);
 
+// Runs the script (sh) in a mount namespace of its own, where it may mount a
+// file system over the area's ProDoor directory and run lumov: besides the
+// invocation's environment it has PD (that directory), AFTER (the area's
+// folder "pd-after", for what the script copies out) and LUMOV (the program).
+// exitStatus 99: the machine allows no such mount, or no namespace.
+LumovRun runInMountNamespace(const TempDir& area, LumovInvocation invocation,
+                             const std::string& script);
+
 // Every file below root with its content ("<dir>" for a folder), by relative path.
 std::map<std::string, std::string> treeContents(const std::string& root);
 
