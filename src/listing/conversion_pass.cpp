@@ -31,8 +31,7 @@ namespace {
 // A directory converted ahead of its turn.
 struct DirectoryAhead {
   long number = 0;
-  std::string inputPlace;  // where its files.bbs and its listing are
-  std::string listingPlace;
+  std::string listingPlace;  // where its listing is
   std::shared_ptr<WorkAhead> work;
 };
 
@@ -72,8 +71,9 @@ struct Pass {
   bool workingAhead = false;         // workers there are, and no shortage stopped them
   long nextToOpen = 1;               // the next directory to open ahead
   long heldUntil = 0;  // a directory that could not be opened ahead: none after it before its turn
-  std::string logPlace;  // where the error log is; "" with the log off
-  std::string proDoorPlace;
+  std::string logPlace;      // where the error log is; "" with the log off
+  std::string proDoorPlace;  // where the ProDoor directory and the log's are
+  std::string logDirectoryPlace;
   PendingLog log;
 };
 
@@ -192,8 +192,8 @@ bool mayOpenAhead(const Pass& pass, const std::string& inputPlace, const std::st
   }
   if (checksFiles(pass.run)) {
     const std::string directory = placeOf(upperCase(names.path));
-    if (directory.empty() || pass.proDoorPlace.empty() || directory == pass.proDoorPlace ||
-        directory == placeOf(upperCase(pass.run.errorLogDir))) {
+    if (directory.empty() || pass.proDoorPlace.empty() || pass.logDirectoryPlace.empty() ||
+        directory == pass.proDoorPlace || directory == pass.logDirectoryPlace) {
       return false;
     }
   }
@@ -214,11 +214,11 @@ void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
     const DirectoryNames names = namesOf(run, k);
     DirectoryAhead directory;
     directory.number = k;
-    directory.inputPlace = placeOf(names.inputFile);
+    const std::string inputPlace = placeOf(names.inputFile);
     directory.listingPlace = placeOf(names.listingName);
     bool opened = false;
     if (!leavesProDoorDirectory(run, names) &&
-        mayOpenAhead(pass, directory.inputPlace, directory.listingPlace, inTurnPlace, names)) {
+        mayOpenAhead(pass, inputPlace, directory.listingPlace, inTurnPlace, names)) {
       try {
         directory.work = startWorkAhead(newConversion(run, names, true));
         pass.ahead.push_back(std::move(directory));
@@ -374,11 +374,12 @@ void syncPlacedListingsQuietly() noexcept {
 
 void runConversionPass(RunSettings& run) {
   showModeBanner(run);
-  Pass pass{run, {}, false, 1, 0, {}, {}, {}};
+  Pass pass{run, {}, false, 1, 0, {}, {}, {}, {}};
   pass.workingAhead = workersAtHand() > 0;
   if (pass.workingAhead) {
     pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
     pass.proDoorPlace = placeOf(upperCase(run.proDoorPath));
+    pass.logDirectoryPlace = placeOf(upperCase(run.errorLogDir));
   }
   try {
     // Counted in whole numbers: from 2^24 on, adding 1 to a float changes
