@@ -270,12 +270,13 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
 
 // The directory in turn the signal handler looks at: the next one once this
 // one is in place, when it is already being converted ahead.
+OrderPlace placeAhead(const Pass& pass, long k) {
+  if (pass.ahead.empty() || pass.ahead.front().number != k) return 0;
+  return conversionOf(*pass.ahead.front().work).place;
+}
+
 void nameNextInTurn(Pass& pass, long next) {
-  if (!pass.ahead.empty() && pass.ahead.front().number == next) {
-    nameDirectoryInTurn(&conversionOf(*pass.ahead.front().work).converted);
-  } else {
-    nameDirectoryInTurn(nullptr);
-  }
+  nameDirectoryInTurn(placeAhead(pass, next));
 }
 
 // The k-th directory, from showing it to its listing in place. Work done
@@ -301,14 +302,11 @@ void convertInTurn(Pass& pass, long k) {
   }
   Visible visible;
   bool retried = false;
-  // Outside the attempt, so that the signal handler never looks at its flag
-  // once it is gone.
-  std::unique_ptr<DirectoryConversion> c;
   for (;;) {
     try {
       if (work) {
         DirectoryConversion& ahead = conversionOf(*work);
-        nameDirectoryInTurn(&ahead.converted);
+        nameDirectoryInTurn(ahead.place);
         openAhead(pass, k, listingPlace);
         Attempt attempt{visible};
         if (showWorkAhead(pass, *work, attempt)) {
@@ -320,9 +318,9 @@ void convertInTurn(Pass& pass, long k) {
         dropWork(std::move(work));
         dropLog(pass);
       }
-      c = newConversion(run, names, false);
+      const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
+      nameDirectoryInTurn(c->place);
       openConversion(*c);
-      nameDirectoryInTurn(&c->converted);
       openAhead(pass, k, replacementPlace(c->listing));
       Attempt attempt{visible};
       convertHere(pass, *c, attempt);
@@ -330,8 +328,7 @@ void convertInTurn(Pass& pass, long k) {
       nameNextInTurn(pass, k + 1);
       return;
     } catch (...) {
-      nameDirectoryInTurn(nullptr);
-      c.reset();
+      nameDirectoryInTurn(0);
       if (!retried && !pass.ahead.empty() && isShortage(std::current_exception())) {
         dropWork(std::move(work));
         giveUpAhead(pass, true);
@@ -362,7 +359,7 @@ void syncPlacedListingsQuietly() noexcept {
 // The run ends as the signal held would have ended it: the listings in place
 // stay, everything ahead is given up.
 [[noreturn]] void endBySignal(Pass& pass, int signalNumber) {
-  nameDirectoryInTurn(nullptr);
+  nameDirectoryInTurn(0);
   giveUpAhead(pass, false);
   syncPlacedListingsQuietly();
   settleScreen();
@@ -389,18 +386,16 @@ void runConversionPass(RunSettings& run) {
       // A signal held while this directory was put in place: the run ends
       // here, unless the next was converted before it came.
       if (const int signalNumber = heldExitSignal()) {
-        const bool nextConverted = !pass.ahead.empty() && pass.ahead.front().number == k + 1 &&
-                                   conversionOf(*pass.ahead.front().work).converted.load();
-        if (!nextConverted) endBySignal(pass, signalNumber);
+        if (!isConverted(placeAhead(pass, k + 1))) endBySignal(pass, signalNumber);
       }
     }
-    nameDirectoryInTurn(nullptr);
+    nameDirectoryInTurn(0);
     giveUpAhead(pass, false);
     letGoOfHolds();
     closeFile(pass.log.file);
     syncPlacedListings();
   } catch (...) {
-    nameDirectoryInTurn(nullptr);
+    nameDirectoryInTurn(0);
     giveUpAhead(pass, false);
     letGoOfHolds();
     syncPlacedListingsQuietly();

@@ -75,7 +75,7 @@ void endConversion(DirectoryConversion& c, ConvertedPart& part) {
   }
   makeDurable(c.listing);
   c.ended = true;
-  markConverted(c.converted);
+  markConverted(c.place);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/files.h"
+#include "foundation/held_exit.h"
 #include "listing/directory_files.h"
 #include "listing/listing_entry.h"
 
@@ -57,9 +58,9 @@ struct DirectoryConversion {
   bool ended = false;  // every line converted, the listing made durable
   // The work is given up: a conversion stops at its next line, unfinished.
   std::atomic<bool> stopRequested{false};
-  // Set once ended, unless a signal that ends the run came first
-  // (held_exit.h): read by the signal handler.
-  std::atomic<bool> converted{false};
+  // Marked converted once ended, unless a signal that ends the run came first
+  // (held_exit.h).
+  OrderPlace place = 0;
 };
 
 // Up to a few thousand lines converted into the listing, what they give
