@@ -235,14 +235,25 @@ void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
   }
 }
 
+// A part that failed: the entries it converted before its failure are
+// shown and logged first, as converting line by line shows them.
+void convertAndShowPart(Pass& pass, DirectoryConversion& c, ConvertedPart& part, Attempt& attempt) {
+  try {
+    convertPart(c, part);
+  } catch (...) {
+    showPart(pass, c, part, attempt);
+    throw;
+  }
+  showPart(pass, c, part, attempt);
+}
+
 // The directory converted in its turn, on this thread.
 void convertHere(Pass& pass, DirectoryConversion& c, Attempt& attempt) {
   ConvertedPart part;
   while (!c.ended) {
     part.clear();
     c.shortagesFail = !pass.ahead.empty();
-    convertPart(c, part);
-    showPart(pass, c, part, attempt);
+    convertAndShowPart(pass, c, part, attempt);
   }
 }
 

@@ -399,6 +399,45 @@ TEST_P(ConversionPass, WriteFailureLeavesTheOldListing) {
   }
 }
 
+// A read that fails in the middle of a files.bbs, after the lines of its
+// first two reads: every entry before it is added to the total and its log
+// line is in the log, as converting line by line leaves them; then the
+// failure is reported.
+TEST_P(ConversionPass, AReadFailingMidDirectoryKeepsTheEntriesBeforeIt) {
+  std::string filesBbs;
+  long entriesRead = 0, reportsRead = 0;
+  std::string expectedLog;
+  for (int i = 1; i <= 3000; ++i) {
+    const bool described = i % 20 != 0;
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    std::string line = name + std::string(15 - name.size(), ' ') + "1 01-14-90";
+    if (described) line += " Some description text";
+    line += "\r\n";
+    if (filesBbs.size() + line.size() <= 2 * 32 * 1024) {
+      ++entriesRead;
+      if (!described) {
+        ++reportsRead;
+        expectedLog +=
+            "NO Description Found For:  C:\\FILES\\A\\f" + std::to_string(i) + ".zip\r\n";
+      }
+    }
+    filesBbs += line;
+  }
+  addDirectory(1, "A", filesBbs);
+  normalRun(1);
+  {
+    InjectedFaults faults(HostOperation::read, 3, EIO);
+    EXPECT_EQ(failureOfPass(), 57);
+  }
+  EXPECT_EQ(run.totalKBytes, static_cast<float>(entriesRead));
+  ASSERT_GT(reportsRead, 0);
+  const std::string log = dir.read("GT/Lumov.Err");
+  EXPECT_EQ(log.substr(0, expectedLog.size()), expectedLog);
+  EXPECT_TRUE(log.find("NO Description Found For:  C:\\FILES\\A\\f" +
+                       std::to_string(20 * (reportsRead + 1)) + ".zip") == std::string::npos);
+  EXPECT_FALSE(dir.exists("PD/dir1"));
+}
+
 TEST_P(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) {
   addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
   normalRun(1);

@@ -66,7 +66,7 @@ struct DirectoryConversion {
 // Up to a few thousand lines converted into the listing, what they give
 // added to part; the files opened first when they are not. At the input's end the files no entry
 // named follow (CF), the listing is made durable, and ended is set. A failure leaves the conversion
-// as it stands; it is never resumed.
+// as it stands, never to be resumed, and part with what the lines before it gave.
 void convertPart(DirectoryConversion& conversion, ConvertedPart& part);
 
 // The text of a report that follows the directory's report prefix: the file
