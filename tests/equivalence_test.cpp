@@ -9,6 +9,8 @@
 // and with the listings on a small file system that fills.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -44,9 +46,10 @@ struct Scenario {
   void (*arrange)(const TempDir& area, const ManyDirectories& shape);  // nullptr: none
   int statusOnOneProcessor;  // what the fixture is built to give
   ListingsOn listingsOn = ListingsOn::drive;
-  int sizeKiB = 0;                      // of the small file system
+  int sizeKiB = 0;  // of the small file system; -1: the old listings, the largest again and 1 MiB
   unsigned long openFileLimit = 0;      // 0: none
   unsigned long addressSpaceLimit = 0;  // bytes; 0: none
+  int processorsForAll = 0;             // the processors of the run on all; 0: every one
 };
 
 // What a run leaves. The clock's date and time on the screen are masked: the
@@ -85,6 +88,20 @@ LumovRun runOnSmallFileSystem(const TempDir& area, LumovInvocation invocation, i
   return runInMountNamespace(area, invocation, script);
 }
 
+std::uintmax_t pagesOf(std::uintmax_t bytes) {
+  return (bytes + 4095) / 4096;
+}
+
+int smallFileSystemKiB(const TempDir& area, const Scenario& scenario) {
+  if (scenario.sizeKiB >= 0) return scenario.sizeKiB;
+  std::uintmax_t pages = 0, largest = 0;
+  for (const auto& file : fs::directory_iterator(area.at(areaFile("PD")))) {
+    pages += pagesOf(file.file_size());
+    largest = std::max(largest, pagesOf(file.file_size()));
+  }
+  return static_cast<int>((pages + largest) * 4 + 1024);
+}
+
 // The area made afresh in the same place, so that both runs name the same
 // host paths, then run.
 Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario) {
@@ -96,7 +113,7 @@ Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario)
   invocation.openFileLimit = scenario.openFileLimit;
   invocation.addressSpaceLimit = scenario.addressSpaceLimit;
   LumovRun run = scenario.listingsOn == ListingsOn::smallFileSystem
-                     ? runOnSmallFileSystem(area, invocation, scenario.sizeKiB)
+                     ? runOnSmallFileSystem(area, invocation, smallFileSystemKiB(area, scenario))
                      : runLumov(area, invocation);
   Outcome outcome{run.exitStatus,
                   run.signal,
@@ -171,7 +188,9 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
   const Outcome one = runHeldTo(1, area, scenario);
   if (scenario.listingsOn == ListingsOn::smallFileSystem && one.exitStatus == 99)
     GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
-  const Outcome all = runHeldTo(processors, area, scenario);
+  const int many =
+      scenario.processorsForAll > 0 ? std::min(scenario.processorsForAll, processors) : processors;
+  const Outcome all = runHeldTo(many, area, scenario);
 
   EXPECT_EQ(one.exitStatus, scenario.statusOnOneProcessor) << one.errors;
   EXPECT_EQ(one.signal, 0);
@@ -234,6 +253,27 @@ void addHugeLineToDirectory100(const TempDir& area, const ManyDirectories&) {
   area.write(input, area.read(input) + std::string(60L * 1024 * 1024, 'x') + "\r\n");
 }
 
+// A line of 6 MB in directory 4 of 6: under a limit of about 98 MiB of
+// address space the directory in turn has room for it only once the workers'
+// stacks are given back.
+void addLongLineToDirectory4(const TempDir& area, const ManyDirectories&) {
+  const std::string input = areaFile(inputFile(4));
+  area.write(input, area.read(input) + std::string(6L * 1024 * 1024, 'x') + "\r\n");
+}
+
+// The last two directories large, and old listings as large as the new ones
+// (those of a run before): the small file system holds them, one more copy of
+// the largest and 1 MiB, less than the second largest.
+void largeLastDirectories(const TempDir& area, const ManyDirectories& shape) {
+  for (int n = shape.count - 1; n <= shape.count; ++n) {
+    ManyDirectories large = shape;
+    large.entries = n == shape.count ? 32000 : 30000;
+    area.write(areaFile(inputFile(n)), entriesOf(large, n));
+  }
+  EXPECT_EQ(runLumov(area, LumovInvocation{}).exitStatus, 0);
+  fs::remove(area.at(areaFile("GT/Lumov.Err")));
+}
+
 ManyDirectories shapeOf(int count, int entries, int reportEvery, const std::string& settings,
                         int oldListingEvery) {
   ManyDirectories shape;
@@ -259,10 +299,16 @@ const Scenario scenarios[] = {
     {"FewDescriptors", shapeOf(200, 4, 3, "", 2), nullptr, 0, ListingsOn::drive, 0, 20},
     {"LittleMemoryAndAHugeLine", shapeOf(100, 4, 3, "", 2), addHugeLineToDirectory100, 0,
      ListingsOn::drive, 0, 0, 320UL * 1024 * 1024},
+    {"MemoryForALongLineOnlyWithoutWorkers", shapeOf(6, 4, 3, "", 1), addLongLineToDirectory4, 0,
+     ListingsOn::drive, 0, 0, 100000UL * 1024},
+    {"DescriptorsForOneDirectoryAtATime", shapeOf(40, 4, 2, "", 1), nullptr, 67, ListingsOn::drive,
+     0, 6},
     {"SmallFileSystemThatFills", shapeOf(100, 80, 7, "", 0), nullptr, 61,
      ListingsOn::smallFileSystem, 240},
     {"SmallFileSystemWithRoomForOneListing", shapeOf(100, 80, 7, "", 1), growOldListings, 0,
      ListingsOn::smallFileSystem, 100 * 8 + 12},
+    {"NearlyFullFileSystemAtTheLastDirectory", shapeOf(12, 40, 7, "", 1), largeLastDirectories, 0,
+     ListingsOn::smallFileSystem, -1, 0, 0, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(ManyDirectories, Equivalence, ::testing::ValuesIn(scenarios),

@@ -112,9 +112,9 @@ void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_
   if (cutMark || log.lines.size() >= logLinesHeld) writeLog(pass, visible, cutMark);
 }
 
-// Lines not yet written are dropped with the log, which stays as it was.
-void dropLog(Pass& pass) {
-  abandonFile(pass.log.file);
+// Lines not yet written are dropped; the log stays as it was, and open when
+// it was, as converting in turn keeps it.
+void dropUnwrittenLines(Pass& pass) {
   pass.log.lines.clear();
   pass.log.count = 0;
 }
@@ -173,6 +173,17 @@ void giveUpAhead(Pass& pass, bool wait) noexcept {
     }
   }
   pass.ahead.clear();
+}
+
+// A shortage met while work is done ahead: the run is brought back to what
+// converting in turn holds (no work ahead, no worker, no old listing held),
+// and stays so. The lines not yet written are made again by the next attempt.
+void dropWorkAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
+  dropWork(std::move(work));
+  giveUpAhead(pass, true);
+  endWorkers();
+  pass.workingAhead = false;
+  dropUnwrittenLines(pass);
 }
 
 // A directory's files may be opened before the directories ahead of it are
@@ -252,7 +263,7 @@ void convertHere(Pass& pass, DirectoryConversion& c, Attempt& attempt) {
   ConvertedPart part;
   while (!c.ended) {
     part.clear();
-    c.shortagesFail = !pass.ahead.empty();
+    c.shortagesFail = pass.workingAhead;
     convertAndShowPart(pass, c, part, attempt);
   }
 }
@@ -312,7 +323,6 @@ void convertInTurn(Pass& pass, long k) {
     pass.ahead.pop_front();
   }
   Visible visible;
-  bool retried = false;
   for (;;) {
     try {
       if (work) {
@@ -327,7 +337,7 @@ void convertInTurn(Pass& pass, long k) {
         }
         // Done again from its first line: what it left unwritten is made again.
         dropWork(std::move(work));
-        dropLog(pass);
+        dropUnwrittenLines(pass);
       }
       const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
       nameDirectoryInTurn(c->place);
@@ -340,13 +350,9 @@ void convertInTurn(Pass& pass, long k) {
       return;
     } catch (...) {
       nameDirectoryInTurn(0);
-      if (!retried && !pass.ahead.empty() && isShortage(std::current_exception())) {
-        dropWork(std::move(work));
-        giveUpAhead(pass, true);
-        letGoOfHolds();  // the old listings' room is free again too
-        pass.workingAhead = false;
-        dropLog(pass);  // its lines are made again by the next attempt
-        retried = true;
+      // Once only: no work is done ahead from then on.
+      if (pass.workingAhead && isShortage(std::current_exception())) {
+        dropWorkAhead(pass, std::move(work));
         continue;
       }
       abandonWork(std::move(work));
