@@ -40,7 +40,7 @@ class Descriptor {
 };
 
 enum class DiskAccess {
-  read,       // an existing file, from its first byte
+  read,  // an existing file, from its first byte
   // The same for work done ahead: only a regular file, found so without
   // waiting (a named pipe is never opened); any other kind fails with 75.
   readRegular,
@@ -102,9 +102,17 @@ class Disk {
   // Closes and removes the file written aside; never raises. Safe on any thread.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
   // The place a name leads to (its directory and its name there), the same
-  // for two names of one file whatever their letter case; "" when that cannot be told for certain (a
-  // link, a failure to look). Never raises.
+  // for two names of one file whatever their letter case; "" when that cannot be told for certain
+  // (a link, a failure to look). Never raises.
   virtual std::string placeOf(const std::string& name) noexcept = 0;
+
+  // The file a name leads to, the same whatever name, link or letter case
+  // reaches it: "" when there is none (not even a link), "?" when that cannot
+  // be told (a link that leads nowhere, a failure to look). Never raises.
+  virtual std::string fileIdentity(const std::string& name) noexcept {
+    (void)name;
+    return "?";
+  }
 
   virtual FileKind kindOf(const std::string& name) = 0;
   // Whether opening the name for reading may wait (it is there and no regular

@@ -24,6 +24,7 @@ class PosixDisk : public Disk {
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;
+  std::string fileIdentity(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   bool mayWaitToOpen(const std::string& name) noexcept override;
   std::vector<std::string> fileNames(const std::string& directory) override;
