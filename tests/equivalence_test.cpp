@@ -261,6 +261,42 @@ void addLongLineToDirectory4(const TempDir& area, const ManyDirectories&) {
   area.write(input, area.read(input) + std::string(6L * 1024 * 1024, 'x') + "\r\n");
 }
 
+// The table's line of directory 2 names another folder.
+void moveDirectory2To(const TempDir& area, const std::string& folder) {
+  const std::string table = area.read(areaFile("GT/gtdir.bbs"));
+  const std::string line = "2 C:\\FILES\\D2 Files";
+  const std::size_t at = table.find(line);
+  area.write(areaFile("GT/gtdir.bbs"),
+             table.substr(0, at) + "2 C:\\" + folder + " Files" + table.substr(at + line.size()));
+}
+
+// Directory 2 is the ProDoor directory, and its files.bbs names DIR1 with no
+// description: an upload that directory 1's turn replaces. The old DIR1 is
+// an archive that describes itself; the new one is a listing.
+void uploadInTheProDoorDirectory(const TempDir& area, const ManyDirectories&) {
+  moveDirectory2To(area, "PD");
+  area.write(
+      areaFile("PD/DIR1"),
+      makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "The old listing as an archive\r\n"}}));
+  area.write(areaFile("PD/files.bbs"), "DIR1           1 01-14-90\r\n");
+}
+
+// Directory 2 is the log's directory, and its files.bbs names the log, which
+// KF=NO removes and directory 1's turn writes anew.
+void uploadInTheLogsDirectory(const TempDir& area, const ManyDirectories&) {
+  moveDirectory2To(area, "GT");
+  area.write(areaFile("GT/Lumov.Err"), "an earlier run's line\r\n");
+  area.write(areaFile("GT/files.bbs"), "LUMOV.ERR      1 01-14-90\r\n");
+}
+
+// Directory 2's files.bbs is another name of the error log, to which
+// directory 1 appends.
+void inputOfDirectory2IsTheLog(const TempDir& area, const ManyDirectories&) {
+  area.write(areaFile("GT/Lumov.Err"), "an earlier run's line\r\n");
+  fs::remove(area.at(areaFile(inputFile(2))));
+  fs::create_hard_link(area.at(areaFile("GT/Lumov.Err")), area.at(areaFile(inputFile(2))));
+}
+
 // The last two directories large, and old listings as large as the new ones
 // (those of a run before): the small file system holds them, one more copy of
 // the largest and 1 MiB, less than the second largest.
@@ -303,6 +339,11 @@ const Scenario scenarios[] = {
      ListingsOn::drive, 0, 0, 100000UL * 1024},
     {"DescriptorsForOneDirectoryAtATime", shapeOf(40, 4, 2, "", 1), nullptr, 67, ListingsOn::drive,
      0, 6},
+    {"UploadInTheProDoorDirectory", shapeOf(3, 3000, 0, "DZ=YES\r\n", 1),
+     uploadInTheProDoorDirectory, 0},
+    {"UploadInTheLogsDirectory", shapeOf(3, 3000, 2, "DZ=YES\r\nKF=NO\r\n", 1),
+     uploadInTheLogsDirectory, 0},
+    {"InputOfDirectory2IsTheLog", shapeOf(3, 3000, 2, "", 1), inputOfDirectory2IsTheLog, 0},
     {"SmallFileSystemThatFills", shapeOf(100, 80, 7, "", 0), nullptr, 61,
      ListingsOn::smallFileSystem, 240},
     {"SmallFileSystemWithRoomForOneListing", shapeOf(100, 80, 7, "", 1), growOldListings, 0,

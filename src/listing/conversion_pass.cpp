@@ -31,8 +31,15 @@ namespace {
 // A directory converted ahead of its turn.
 struct DirectoryAhead {
   long number = 0;
+  std::string listingName;
   std::string listingPlace;  // where its listing is
   std::shared_ptr<WorkAhead> work;
+};
+
+// The directory in turn's listing.
+struct InTurn {
+  std::string listingName;
+  std::string listingPlace;
 };
 
 // The log while the pass has lines for it: opened at its first line, as
@@ -71,9 +78,9 @@ struct Pass {
   bool workingAhead = false;         // workers there are, and no shortage stopped them
   long nextToOpen = 1;               // the next directory to open ahead
   long heldUntil = 0;  // a directory that could not be opened ahead: none after it before its turn
-  std::string logPlace;      // where the error log is; "" with the log off
-  std::string proDoorPlace;  // where the ProDoor directory and the log's are
-  std::string logDirectoryPlace;
+  std::string logPlace;         // where the error log is; "" with the log off
+  std::string proDoorIdentity;  // the ProDoor directory and the log's (fileIdentity)
+  std::string logDirectoryIdentity;
   PendingLog log;
 };
 
@@ -186,57 +193,84 @@ void dropWorkAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
   dropUnwrittenLines(pass);
 }
 
-// A directory's files may be opened before the directories ahead of it are
-// done only when that cannot change what it reads or where it writes: neither
-// file is one of their listings or the error log, and for CF its directory
-// holds neither; "" (a place that cannot be told) is any of them.
-bool mayOpenAhead(const Pass& pass, const std::string& inputPlace, const std::string& listingPlace,
-                  const std::string& inTurnPlace, const DirectoryNames& names) {
-  if (inputPlace.empty() || listingPlace.empty() || inTurnPlace.empty()) return false;
-  const bool logging = errorLogWritten(pass.run);
-  for (const std::string* place : {&inputPlace, &listingPlace}) {
-    if (logging && (pass.logPlace.empty() || *place == pass.logPlace)) return false;
-    if (*place == inTurnPlace) return false;
-    for (const DirectoryAhead& directory : pass.ahead) {
-      if (*place == directory.listingPlace) return false;
-    }
+// What the pass writes before directory k's turn, the directories before it
+// being the one in turn (its listing inTurnListing) and those ahead.
+WrittenBefore writtenBefore(const Pass& pass, const std::string& inTurnListing) {
+  WrittenBefore written;
+  written.directories.push_back(pass.proDoorIdentity);
+  if (errorLogWritten(pass.run)) {
+    written.directories.push_back(pass.logDirectoryIdentity);
+    written.files.push_back(disk().fileIdentity(errorLogName(pass.run)));
   }
-  if (checksFiles(pass.run)) {
-    const std::string directory = placeOf(upperCase(names.path));
-    if (directory.empty() || pass.proDoorPlace.empty() || pass.logDirectoryPlace.empty() ||
-        directory == pass.proDoorPlace || directory == pass.logDirectoryPlace) {
-      return false;
-    }
+  written.files.push_back(disk().fileIdentity(inTurnListing));
+  for (const DirectoryAhead& directory : pass.ahead) {
+    written.files.push_back(disk().fileIdentity(directory.listingName));
+  }
+  return written;
+}
+
+// A directory's listing may be written aside before the directories ahead of
+// it are done only where none of them writes: not in the place of one of
+// their listings or of the error log; "" (a place that cannot be told) is
+// any of them.
+bool mayWriteAhead(const Pass& pass, const std::string& listingPlace,
+                   const std::string& inTurnPlace) {
+  if (listingPlace.empty() || inTurnPlace.empty() || listingPlace == inTurnPlace) return false;
+  if (errorLogWritten(pass.run) && (pass.logPlace.empty() || listingPlace == pass.logPlace)) {
+    return false;
+  }
+  for (const DirectoryAhead& directory : pass.ahead) {
+    if (listingPlace == directory.listingPlace) return false;
   }
   return true;
+}
+
+// Directory k's conversion set up to be done ahead, or nullptr when it must
+// be done in its turn.
+std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const DirectoryNames& names,
+                                                     const std::string& listingPlace,
+                                                     const InTurn& inTurn) {
+  if (leavesProDoorDirectory(pass.run, names) ||
+      !mayWriteAhead(pass, listingPlace, inTurn.listingPlace)) {
+    return nullptr;
+  }
+  WrittenBefore written = writtenBefore(pass, inTurn.listingName);
+  const std::string directory = disk().fileIdentity(upperCase(names.path));
+  if (!mayReadAhead(written, disk().fileIdentity(names.inputFile), directory)) return nullptr;
+  std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, names, true);
+  c->writtenBefore = std::move(written);
+  c->directoryIdentity = directory;
+  return c;
 }
 
 // More directories opened ahead, up to the bound, in order. One that cannot
 // be opened ahead is done in its turn, and none after it is opened before.
 // A failure here is never reported: that directory is opened again in its
 // turn, where the failure counts.
-void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
+void openAhead(Pass& pass, long inTurnNumber, const InTurn& inTurn) {
   RunSettings& run = pass.run;
   if (!pass.workingAhead || heldExitSignal() != 0) return;
-  if (pass.nextToOpen <= inTurn) pass.nextToOpen = inTurn + 1;
+  if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
   while (static_cast<long>(pass.ahead.size()) < directoriesAhead &&
-         static_cast<double>(pass.nextToOpen) <= run.lastDirectory && pass.heldUntil <= inTurn) {
+         static_cast<double>(pass.nextToOpen) <= run.lastDirectory &&
+         pass.heldUntil <= inTurnNumber) {
     const long k = pass.nextToOpen;
     const DirectoryNames names = namesOf(run, k);
     DirectoryAhead directory;
     directory.number = k;
-    const std::string inputPlace = placeOf(names.inputFile);
+    directory.listingName = names.listingName;
     directory.listingPlace = placeOf(names.listingName);
     bool opened = false;
-    if (!leavesProDoorDirectory(run, names) &&
-        mayOpenAhead(pass, inputPlace, directory.listingPlace, inTurnPlace, names)) {
-      try {
-        directory.work = startWorkAhead(newConversion(run, names, true));
+    try {
+      std::unique_ptr<DirectoryConversion> c =
+          conversionAhead(pass, names, directory.listingPlace, inTurn);
+      if (c) {
+        directory.work = startWorkAhead(std::move(c));
         pass.ahead.push_back(std::move(directory));
         opened = true;
-      } catch (...) {
-        // Done in its turn.
       }
+    } catch (...) {
+      // Done in its turn.
     }
     if (!opened) {
       pass.heldUntil = k;
@@ -316,10 +350,10 @@ void convertInTurn(Pass& pass, long k) {
   showProgress(run, names.listingName);
 
   std::shared_ptr<WorkAhead> work;
-  std::string listingPlace;
+  InTurn inTurn{names.listingName, {}};
   if (!pass.ahead.empty() && pass.ahead.front().number == k) {
     work = std::move(pass.ahead.front().work);
-    listingPlace = std::move(pass.ahead.front().listingPlace);
+    inTurn.listingPlace = std::move(pass.ahead.front().listingPlace);
     pass.ahead.pop_front();
   }
   Visible visible;
@@ -328,7 +362,7 @@ void convertInTurn(Pass& pass, long k) {
       if (work) {
         DirectoryConversion& ahead = conversionOf(*work);
         nameDirectoryInTurn(ahead.place);
-        openAhead(pass, k, listingPlace);
+        openAhead(pass, k, inTurn);
         Attempt attempt{visible};
         if (showWorkAhead(pass, *work, attempt)) {
           finishDirectory(pass, ahead, k, visible);
@@ -342,7 +376,8 @@ void convertInTurn(Pass& pass, long k) {
       const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
       nameDirectoryInTurn(c->place);
       openConversion(*c);
-      openAhead(pass, k, replacementPlace(c->listing));
+      inTurn.listingPlace = replacementPlace(c->listing);
+      openAhead(pass, k, inTurn);
       Attempt attempt{visible};
       convertHere(pass, *c, attempt);
       finishDirectory(pass, *c, k, visible);
@@ -392,8 +427,8 @@ void runConversionPass(RunSettings& run) {
   pass.workingAhead = workersAtHand() > 0;
   if (pass.workingAhead) {
     pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
-    pass.proDoorPlace = placeOf(upperCase(run.proDoorPath));
-    pass.logDirectoryPlace = placeOf(upperCase(run.errorLogDir));
+    pass.proDoorIdentity = disk().fileIdentity(upperCase(run.proDoorPath));
+    pass.logDirectoryIdentity = disk().fileIdentity(upperCase(run.errorLogDir));
   }
   try {
     // Counted in whole numbers: from 2^24 on, adding 1 to a float changes

@@ -33,6 +33,23 @@ struct ConvertedPart {
   void clear();
 };
 
+// What the pass writes before a directory's turn, which work ahead must not
+// read, by fileIdentity: the files that the directories before it write (the
+// error log, their listings as they are before being replaced), and every
+// file of the directories into which the pass writes (the ProDoor
+// directory, the log's).
+struct WrittenBefore {
+  std::vector<std::string> files;
+  std::vector<std::string> directories;
+};
+
+// Whether work ahead may read a file (its identity) of a directory (its
+// identity): the one rule for a files.bbs, the uploads of DZ and the file
+// list of CF. A file that is not there may be looked for; one that cannot be
+// told, or a directory that cannot, is read in turn.
+bool mayReadAhead(const WrittenBefore& written, const std::string& file,
+                  const std::string& directory);
+
 struct DirectoryConversion {
   std::string inputFile;  // the names of its files.bbs and listing
   std::string listingName;
@@ -53,6 +70,9 @@ struct DirectoryConversion {
   // that work up.
   bool ahead = false;
   bool shortagesFail = false;
+  // Ahead of its turn: what it must not read, and its directory's identity.
+  WrittenBefore writtenBefore;
+  std::string directoryIdentity;
   ListingEntry entry;  // reused for every line
 
   bool ended = false;  // every line converted, the listing made durable
