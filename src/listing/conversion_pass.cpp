@@ -5,8 +5,6 @@
 #include <deque>
 #include <exception>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "errors/errors.h"
@@ -152,20 +150,6 @@ void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& par
       attempt.visible.entries = attempt.entries;
     }
     logReportsUpTo(i + 1);
-  }
-}
-
-bool isShortage(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const RunTimeError& error) {
-    return error.number == 61 || error.number == 67 || error.number == 14;
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const std::length_error&) {
-    return true;
-  } catch (...) {
-    return false;
   }
 }
 
@@ -386,7 +370,7 @@ void convertInTurn(Pass& pass, long k) {
     } catch (...) {
       nameDirectoryInTurn(0);
       // Once only: no work is done ahead from then on.
-      if (pass.workingAhead && isShortage(std::current_exception())) {
+      if (pass.workingAhead && isShortage(runTimeErrorOf(std::current_exception()))) {
         dropWorkAhead(pass, std::move(work));
         continue;
       }

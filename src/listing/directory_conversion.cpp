@@ -1,5 +1,8 @@
 #include "listing/directory_conversion.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "foundation/disk.h"
 #include "foundation/held_exit.h"
 #include "foundation/run_time_error.h"
@@ -25,10 +28,6 @@ void addReport(ConvertedPart& part, bool missingDescription) {
 void addReport(ConvertedPart& part, const std::string& text) {
   part.texts += text;
   addReport(part, false);
-}
-
-bool isShortage(int number) {
-  return number == 61 || number == 67 || number == 14;
 }
 
 void failForTheMoment(const DirectoryConversion& c, const UploadSearch& upload) {
@@ -92,6 +91,24 @@ void endConversion(DirectoryConversion& c, ConvertedPart& part) {
 }
 
 }  // namespace
+
+bool isShortage(int number) {
+  return number == 61 || number == 67 || number == 14;
+}
+
+int runTimeErrorOf(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RunTimeError& error) {
+    return error.number;
+  } catch (const std::bad_alloc&) {
+    return 14;
+  } catch (const std::length_error&) {
+    return 14;
+  } catch (...) {
+    return 0;
+  }
+}
 
 bool mayReadAhead(const WrittenBefore& written, const std::string& file,
                   const std::string& directory) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct ConvertedPart {
 
   void clear();
 };
+
+// A failure for want of a resource the workers share with the program: room
+// on the disk (61), open files (67), memory (14). The one list.
+bool isShortage(int runTimeError);
+// The run-time error number a failure is or stands for (a failure to get
+// memory of the library's own is 14); 0 for anything else.
+int runTimeErrorOf(std::exception_ptr failure);
 
 // What the pass writes before a directory's turn, which work ahead must not
 // read, by fileIdentity: the files that the directories before it write (the
