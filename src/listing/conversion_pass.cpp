@@ -38,6 +38,7 @@ struct DirectoryAhead {
 struct InTurn {
   std::string listingName;
   std::string listingPlace;
+  bool writtenHere = false;  // written aside by the program, not by a work ahead
 };
 
 // The log while the pass has lines for it: opened at its first line, as
@@ -227,6 +228,13 @@ std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const Dir
   return c;
 }
 
+// Room for one more file written aside: each work not yet let go of holds
+// at most one (a work given up and not yet let go of included), and so does
+// the directory in turn.
+bool roomToWriteAside(const InTurn& inTurn) {
+  return worksHeld() + (inTurn.writtenHere ? 1 : 0) < filesWrittenAside;
+}
+
 // More directories opened ahead, up to the bound, in order. One that cannot
 // be opened ahead is done in its turn, and none after it is opened before.
 // A failure here is never reported: that directory is opened again in its
@@ -235,7 +243,7 @@ void openAhead(Pass& pass, long inTurnNumber, const InTurn& inTurn) {
   RunSettings& run = pass.run;
   if (!pass.workingAhead || heldExitSignal() != 0) return;
   if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
-  while (static_cast<long>(pass.ahead.size()) < directoriesAhead &&
+  while (static_cast<long>(pass.ahead.size()) < directoriesAhead && roomToWriteAside(inTurn) &&
          static_cast<double>(pass.nextToOpen) <= run.lastDirectory &&
          pass.heldUntil <= inTurnNumber) {
     const long k = pass.nextToOpen;
@@ -361,6 +369,7 @@ void convertInTurn(Pass& pass, long k) {
       nameDirectoryInTurn(c->place);
       openConversion(*c);
       inTurn.listingPlace = replacementPlace(c->listing);
+      inTurn.writtenHere = true;
       openAhead(pass, k, inTurn);
       Attempt attempt{visible};
       convertHere(pass, *c, attempt);

@@ -15,7 +15,9 @@
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "foundation/work_bounds.h"
 #include "listing/work_ahead.h"
+#include "platform/pending_temporaries.h"
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
@@ -397,6 +399,45 @@ TEST_P(ConversionPass, WriteFailureLeavesTheOldListing) {
     EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n") << c.what;
     EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"})) << c.what;
   }
+}
+
+// The files written aside at once, counted now and then while the program
+// shows the directory in turn, slowly enough for the workers to finish every
+// directory they may be ahead by.
+struct AsideCountingHost : TestHost {
+  std::string proDoorDirectory;
+  int calls = 0;
+  int most = 0;
+  void screenChanged(const Screen&) override {
+    if (++calls % 500 != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int aside = 0;
+    for (const auto& item : std::filesystem::directory_iterator(proDoorDirectory)) {
+      if (item.path().filename().string().rfind(".lumov-", 0) == 0) ++aside;
+    }
+    most = std::max(most, aside);
+  }
+};
+
+// However far the workers get ahead, the files written aside at once stay
+// within the room the host keeps for them, and fill it.
+TEST_P(ConversionPass, TheFilesWrittenAsideFitTheirRoom) {
+  AsideCountingHost counting;
+  setHost(counting);
+  resetConsole();
+  useHost(counting);
+  counting.proDoorDirectory = dir.at("PD");
+  std::string filesBbs;
+  for (int i = 0; i < 5000; ++i) filesBbs += "A.ZIP          1 01-14-90 Some description\r\n";
+  for (long n = 1; n <= 24; ++n) addDirectory(n, "D" + std::to_string(n), filesBbs);
+  normalRun(24);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_LE(counting.most, filesWrittenAside);
+  EXPECT_LE(filesWrittenAside, temporaryRoom());
+  if (GetParam() > 0) {
+    EXPECT_GE(counting.most, filesWrittenAside - 1) << "the room is never used";
+  }
+  EXPECT_EQ(run.totalKBytes, 24 * 5000);
 }
 
 // A read that fails in the middle of a files.bbs, after the lines of its

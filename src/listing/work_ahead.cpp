@@ -1,6 +1,7 @@
 #include "listing/work_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,7 +14,21 @@
 
 namespace lumov {
 
+namespace {
+
+std::atomic<int> worksNotLetGo{0};
+
+}  // namespace
+
 struct WorkAhead {
+  WorkAhead() { worksNotLetGo.fetch_add(1); }
+  ~WorkAhead() {
+    conversion.reset();  // its files closed first
+    worksNotLetGo.fetch_sub(1);
+  }
+  WorkAhead(const WorkAhead&) = delete;
+  WorkAhead& operator=(const WorkAhead&) = delete;
+
   std::unique_ptr<DirectoryConversion> conversion;
 
   // Under the workers' lock.
@@ -230,6 +245,10 @@ void endWorkers() noexcept {
     state.spareParts.swap(spareParts);
   }
   letGoOfHolds();
+}
+
+int worksHeld() noexcept {
+  return worksNotLetGo.load();
 }
 
 bool workersIdle() {

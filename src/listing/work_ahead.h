@@ -22,6 +22,10 @@ int workersAtHand();
 // go, and no old listing waits to be let go of.
 bool workersIdle();
 
+// The works not yet let go of, given up or not, by whichever thread holds
+// them: each holds at most one file written aside.
+int worksHeld() noexcept;
+
 // The conversion goes to the workers, which open its files, ahead of its turn.
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion);
 DirectoryConversion& conversionOf(WorkAhead& work);
