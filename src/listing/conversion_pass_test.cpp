@@ -440,6 +440,33 @@ TEST_P(ConversionPass, TheFilesWrittenAsideFitTheirRoom) {
   EXPECT_EQ(run.totalKBytes, 24 * 5000);
 }
 
+// A shortage met in turn while workers run is met again once they are gone,
+// in the last directory too, where no directory is ahead: here the disk is
+// full for one write of directory 2's listing, converted in its turn (its
+// folder holds the log). Without workers the shortage is the run's failure.
+TEST_P(ConversionPass, AShortageInTheLastDirectoryIsMetAgainWithoutWorkers) {
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  setTableEntry(run.directoryTable, 2, "C:\\GT");
+  dir.write("GT/files.bbs", "B.ZIP          1 01-14-90 Text\r\n");
+  dir.write("PD/dir1", "old listing 1\r\n");
+  dir.write("PD/dir2", "old listing 2\r\n");
+  normalRun(2);
+  int failure;
+  {
+    InjectedFaults faults(HostOperation::write, 2, ENOSPC);
+    faults.onThisThreadOnly();
+    failure = failureOfPass();
+  }
+  if (GetParam() == 0) {
+    EXPECT_EQ(failure, 61);
+    EXPECT_EQ(dir.read("PD/dir2"), "old listing 2\r\n");
+  } else {
+    EXPECT_EQ(failure, 0);
+    EXPECT_EQ(dir.read("PD/dir2"), "B.ZIP            1024  01-14-90  Text\r\n");
+  }
+  EXPECT_EQ(dir.read("PD/dir1"), "A.ZIP            1024  01-14-90  Text\r\n");
+}
+
 // A read that fails in the middle of a files.bbs, after the lines of its
 // first two reads: every entry before it is added to the total and its log
 // line is in the log, as converting line by line leaves them; then the
