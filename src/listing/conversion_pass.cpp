@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "errors/errors.h"
 #include "foundation/console.h"
@@ -362,7 +363,7 @@ void convertInTurn(Pass& pass, long k) {
           return;
         }
         // Done again from its first line: what it left unwritten is made again.
-        dropWork(std::move(work));
+        dropWork(std::exchange(work, nullptr));
         dropUnwrittenLines(pass);
       }
       const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
@@ -380,7 +381,7 @@ void convertInTurn(Pass& pass, long k) {
       nameDirectoryInTurn(0);
       // Once only: no work is done ahead from then on.
       if (pass.workingAhead && isShortage(runTimeErrorOf(std::current_exception()))) {
-        dropWorkAhead(pass, std::move(work));
+        dropWorkAhead(pass, std::exchange(work, nullptr));
         continue;
       }
       abandonWork(std::move(work));

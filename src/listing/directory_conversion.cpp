@@ -96,7 +96,7 @@ bool isShortage(int number) {
   return number == 61 || number == 67 || number == 14;
 }
 
-int runTimeErrorOf(std::exception_ptr failure) {
+int runTimeErrorOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const RunTimeError& error) {

@@ -39,7 +39,7 @@ struct ConvertedPart {
 bool isShortage(int runTimeError);
 // The run-time error number a failure is or stands for (a failure to get
 // memory of the library's own is 14); 0 for anything else.
-int runTimeErrorOf(std::exception_ptr failure);
+int runTimeErrorOf(const std::exception_ptr& failure);
 
 // What the pass writes before a directory's turn, which work ahead must not
 // read, by fileIdentity: the files that the directories before it write (the
