@@ -74,7 +74,7 @@ TEST(ThreadsTest, JoiningWaitsForEveryThreadStarted) {
   // One round first, so that what starting threads sets up once is there.
   ASSERT_TRUE(startThreadWithSignalsHeld(endAfterAWhile));
   joinStartedThreads();
-  const long before = addressSpaceKiB();
+  [[maybe_unused]] const long before = addressSpaceKiB();
   for (int round = 0; round < 3; ++round) {
     endedThreads = 0;
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(startThreadWithSignalsHeld(endAfterAWhile));
