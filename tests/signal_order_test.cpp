@@ -233,9 +233,15 @@ TEST(SignalOrder, ASignalWhileWaitingOnAPipeEndsTheRunAtOnce) {
   }();
 
   LumovInvocation invocation;
-  invocation.timeoutSeconds = 10;
+  invocation.timeoutSeconds = 30;
   LumovProcess process = spawnLumov(area, invocation);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Once dir1 is in place the run goes on to wait on the pipe.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (area.read(areaFile(listingFile(shape, 1))) != newDir1 &&
+         std::chrono::steady_clock::now() < end && !hasEnded(process)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_FALSE(hasEnded(process)) << "the run did not wait on the pipe";
   kill(process.pid, SIGTERM);
   const LumovRun run = awaitLumov(process);
