@@ -35,9 +35,10 @@ struct RunSettings {
   std::string errorLogDir;
   std::string noDescriptionText = "--} Lumov v4.4 Reports: - DESC Not Found -";
   std::string customNoDescription;
-  // Opt-in checks of the listing against the disk; only "YES" turns one on.
+  // The program's own keys, upper-cased as read; settingIsOn says whether one is on.
   std::string descriptionsFromArchives;  // DZ: a missing description from FILE_ID.DIZ
   std::string checkFilesOnDisk;          // CF: files missing from the disk or from files.bbs
+  std::string keepGoing;                 // KG: a directory's failure does not end the run
 
   float firstDirectory = 1;
   float lastDirectory = 0;
@@ -60,6 +61,10 @@ struct RunSettings {
   // its cause.
   std::vector<std::string> reportLines;
 };
+
+// A value of the program's own keys (DZ, CF, KG) is on when, with blanks
+// around it removed and letter case ignored, it is YES.
+bool settingIsOn(const std::string& value);
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
 std::string dropFinalBackslash(const std::string& directory);
