@@ -141,6 +141,20 @@ void nameFailure(RunTimeError& error, const std::string& name) {
   error.hostPath = hostPathOf(name);
 }
 
+// Removes the file at path; info is its status before.
+void removeHostFile(const std::string& path, struct stat& info) {
+  if (!hostLinkStatus(path.c_str(), info)) {
+    fail(errno == ENOENT ? missingFileError(path) : errorForLookup(errno));
+  }
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
+  checkDirectoryWritable(path);
+  if (!hostRemove(path.c_str())) {
+    const int error = errno;
+    fail(error == ENOENT ? missingFileError(path) : errorForOpen(error, DiskAccess::read));
+  }
+}
+
 }  // namespace
 
 std::string PosixDisk::identityOf(const std::string& name) try {
@@ -187,6 +201,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
     if (!hostLength(number, info)) fail(errorForFault(errno));
     if (!S_ISREG(info.st_mode)) fail(75);
   }
+  if (access == DiskAccess::readWrite) takeFromOldFile(number, path);
   if (mayWait) noteFileThatMayWait(number);
   return OpenedFile{std::move(descriptor), std::move(path), mayWait};
 } catch (RunTimeError& error) {
@@ -237,21 +252,44 @@ void PosixDisk::close(int descriptor) {
 }
 
 void PosixDisk::remove(const std::string& name) try {
-  std::string path = resolveHostPath(name);
   struct stat info;
-  if (!hostLinkStatus(path.c_str(), info)) {
-    fail(errno == ENOENT ? missingFileError(path) : errorForLookup(errno));
-  }
-  if (S_ISDIR(info.st_mode)) fail(75);
-  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
-  checkDirectoryWritable(path);
-  if (!hostRemove(path.c_str())) {
-    const int error = errno;
-    fail(error == ENOENT ? missingFileError(path) : errorForOpen(error, DiskAccess::read));
-  }
+  removeHostFile(resolveHostPath(name), info);
 } catch (RunTimeError& error) {
   nameFailure(error, name);
   throw;
+}
+
+void PosixDisk::removeToMakeAnew(const std::string& name) try {
+  std::string path = resolveHostPath(name);
+  struct stat info;
+  removeHostFile(path, info);
+  // A link or another kind of file leaves nothing to take.
+  if (!S_ISREG(info.st_mode)) return;
+  removedToMakeAnew_ = OldFile{std::move(path), info.st_mode & 07777, info.st_uid, info.st_gid};
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+// A file opened for appending at the path of one removed to be made anew.
+// Only a file this process made (its own and still empty) takes anything: one
+// someone else made meanwhile stays as they made it. Root gives it the old
+// owner; anyone else may at least give it the old group, when it is theirs.
+void PosixDisk::takeFromOldFile(int descriptor, const std::string& path) {
+  if (!removedToMakeAnew_ || removedToMakeAnew_->path != path) return;
+  const OldFile& old = *removedToMakeAnew_;
+  struct stat info;
+  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  if (info.st_uid == geteuid() && info.st_size == 0) {
+    if (old.owner != info.st_uid || old.group != info.st_gid) {
+      if (fchown(descriptor, old.owner, old.group) != 0) {
+        [[maybe_unused]] int ignored = fchown(descriptor, static_cast<uid_t>(-1), old.group);
+      }
+    }
+    // After the owner, whose change may clear the set-user and set-group bits.
+    if (!hostChangeMode(descriptor, old.mode)) fail(errorForFault(errno));
+  }
+  removedToMakeAnew_.reset();
 }
 
 Replacement PosixDisk::beginReplacement(const std::string& name) try {
