@@ -199,12 +199,12 @@ void checkOwner(const struct stat& info) {
 }
 
 void followLink(Walk& walk, const std::string& spelling, const struct stat& info) {
+  noteNamed(walk, spelling);  // the link's own name, which a failure shows
   checkOwner(info);
   if (++walk.links > mostLinks) fail(errorForLookup(ELOOP));
   std::string target;
   if (!hostReadLink(walk.at.number(), spelling.c_str(), target)) fail(errorForLookup(errno));
   if (target.empty()) fail(errorForLookup(ENOENT));
-  noteNamed(walk, spelling);
   if (target[0] == '/') {
     walk.at = openStart("/");
     walk.followed = "/";
@@ -268,16 +268,13 @@ std::string takeLast(Walk& walk) {
       if (!there && errno != ENOENT) fail(errorForLookup(errno));
     }
   }
-  if (there && S_ISLNK(info.st_mode)) {
-    if (walk.keepLastLink) {
-      checkOwner(info);
-    } else {
-      followLink(walk, spelling, info);
-      return "";
-    }
+  if (there && S_ISLNK(info.st_mode) && !walk.keepLastLink) {
+    followLink(walk, spelling, info);
+    return "";
   }
   walk.followed = joinPath(walk.followed, spelling);
   noteNamed(walk, spelling);
+  if (there && S_ISLNK(info.st_mode)) checkOwner(info);  // kept, but only this user's
   return spelling;
 }
 
