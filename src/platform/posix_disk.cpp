@@ -78,6 +78,25 @@ FoundEntry findEntry(const std::string& name) {
   }
 }
 
+// Whether a file may be opened so: a directory, a file without the read or
+// write permission asked for, and a file that is no regular file when only
+// one is wanted are 75, and so is a new file in a directory without write
+// permission. Whether opening it may wait (it is no regular file).
+bool checkOpening(const FoundEntry& entry, DiskAccess access) {
+  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+  const struct stat& info = entry.info;
+  if (!entry.exists) {
+    if (!reading) checkDirectoryWritable(entry.name);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
+  if (!reading && grantsNoWrite(info)) fail(75);
+  const bool mayWait = !S_ISREG(info.st_mode);
+  if (mayWait && access == DiskAccess::readRegular) fail(75);
+  return mayWait;
+}
+
 // The descriptors of open files that are not regular files (a named pipe, a
 // device): opening or reading one may wait for as long as its other end
 // pleases, so the screen is drawn first and shows what is awaited. Files are
@@ -194,18 +213,8 @@ std::string PosixDisk::identityOf(const std::string& name) try {
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   FoundEntry entry = findEntry(name);
   const FoundName& found = entry.name;
-  const struct stat& info = entry.info;
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
-  bool mayWait = false;
-  if (entry.exists) {
-    if (S_ISDIR(info.st_mode)) fail(75);
-    if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
-    if (!reading && grantsNoWrite(info)) fail(75);
-    mayWait = !S_ISREG(info.st_mode);
-    if (mayWait && access == DiskAccess::readRegular) fail(75);
-  } else if (!reading) {
-    checkDirectoryWritable(found);
-  }
+  const bool mayWait = checkOpening(entry, access);
 
   // Never through a link: one put there since the lookup is refused (ELOOP).
   int flags = O_RDONLY | O_NOFOLLOW;

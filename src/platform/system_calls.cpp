@@ -235,49 +235,46 @@ bool hostRemoveAt(int directory, const char* name) {
   return retrying(HostOperation::remove, [&] { return ::unlinkat(directory, name, 0); }) == 0;
 }
 
-bool hostListDirectory(int directory, std::vector<std::string>& names) {
-  for (;;) {
-    beforeAttempt();
-    names.clear();
-    if (faultNow(HostOperation::listDirectory)) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    // A descriptor of its own, which the listing owns: the one given may be
-    // held only for looking names up.
-    const int own = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    DIR* listing = ::fdopendir(own);
-    if (listing == nullptr) {
-      const int error = errno;
-      ::close(own);
-      errno = error;
-      return false;
-    }
-    int error = 0;
-    for (;;) {
-      errno = 0;
-      dirent* entry = ::readdir(listing);
-      if (entry == nullptr) {
-        error = errno;
-        break;
-      }
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      names.emplace_back(name);
-    }
-    ::closedir(listing);
-    if (error == EINTR) continue;
-    if (error != 0) {
-      names.clear();
-      errno = error;
-      return false;
-    }
-    return true;
+namespace {
+
+// One attempt at listing an open directory, through a descriptor of its own,
+// which the listing owns: the one given may be held only for looking names up.
+// 0, or -1 with errno set.
+int listOnce(int directory, std::vector<std::string>& names) {
+  names.clear();
+  const int own = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return -1;
+  DIR* listing = ::fdopendir(own);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(own);
+    errno = error;
+    return -1;
   }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(listing);
+  if (error == 0) return 0;
+  names.clear();
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+bool hostListDirectory(int directory, std::vector<std::string>& names) {
+  names.clear();
+  return retrying(HostOperation::listDirectory, [&] { return listOnce(directory, names); }) == 0;
 }
 
 }  // namespace lumov
