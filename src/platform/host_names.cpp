@@ -192,12 +192,14 @@ void climb(Walk& walk) {
   noteNamed(walk, "..");
 }
 
-// A link met in the walk: this user's or root's is followed, its target's
-// components taken next; another user's is 75, and its target is never looked at.
+// Only a link of this user or of root is followed (or kept); another user's is
+// 75, and what it leads to is never looked at.
 void checkOwner(const struct stat& info) {
   if (info.st_uid != geteuid() && info.st_uid != 0) fail(75);
 }
 
+// A link met in the walk: its target's components are taken next, from the
+// root for an absolute one, each under the same rule.
 void followLink(Walk& walk, const std::string& spelling, const struct stat& info) {
   noteNamed(walk, spelling);  // the link's own name, which a failure shows
   checkOwner(info);
