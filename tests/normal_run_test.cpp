@@ -239,23 +239,31 @@ TEST(NormalRun, KeepErrorLog) {
 }
 
 // With KF=NO the log begun anew has the old one's permission bits, whatever
-// the run's file mode mask.
+// the run's file mode mask and the old log's spelling.
 TEST(NormalRun, NewLogTakesTheOldBits) {
   namespace fs = std::filesystem;
-  for (fs::perms bits :
-       {fs::perms::owner_read | fs::perms::owner_write,
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-            fs::perms::group_write | fs::perms::others_read | fs::perms::others_write}) {
-    SCOPED_TRACE(static_cast<int>(bits));
+  const struct {
+    const char* oldLog;
+    fs::perms bits;
+  } cases[] = {
+      {"GT/Lumov.Err", fs::perms::owner_read | fs::perms::owner_write},
+      {"GT/Lumov.Err", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read |
+                           fs::perms::others_write},
+      {"GT/LUMOV.ERR", fs::perms::owner_read | fs::perms::owner_write},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.oldLog) + " " + std::to_string(static_cast<int>(test.bits)));
     TempDir area;
     writeStandardArea(area);
     area.write(areaFile("GT/lv.cnf"), "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\n");
-    area.write(areaFile("GT/Lumov.Err"), "earlier run\r\n");
-    fs::permissions(area.at(areaFile("GT/Lumov.Err")), bits);
+    area.write(areaFile(test.oldLog), "earlier run\r\n");
+    fs::permissions(area.at(areaFile(test.oldLog)), test.bits);
     LumovRun run = runLumov(area, {});
     EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_FALSE(fs::exists(area.at(areaFile("GT/LUMOV.ERR"))));
     EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), std::string(standardLogLine) + "\r\n");
-    EXPECT_EQ(fs::status(area.at(areaFile("GT/Lumov.Err"))).permissions(), bits);
+    EXPECT_EQ(fs::status(area.at(areaFile("GT/Lumov.Err"))).permissions(), test.bits);
   }
 }
 

@@ -258,7 +258,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
     if (!hostLength(number, opened)) fail(errorForFault(errno));
     if (!S_ISREG(opened.st_mode)) fail(75);
   }
-  if (access == DiskAccess::readWrite) takeFromOldFile(number, found.path);
+  if (access == DiskAccess::readWrite) takeFromOldFile(number, name);
   if (mayWait) noteFileThatMayWait(number);
   return OpenedFile{std::move(descriptor), std::string(found.path), mayWait};
 } catch (RunTimeError& error) {
@@ -317,23 +317,23 @@ void PosixDisk::remove(const std::string& name) try {
 }
 
 void PosixDisk::removeToMakeAnew(const std::string& name) try {
-  FoundName found = findHostName(name, true);
   struct stat info;
-  removeHostFile(found, info);
+  removeHostFile(findHostName(name, true), info);
   // A link or another kind of file leaves nothing to take.
   if (!S_ISREG(info.st_mode)) return;
-  removedToMakeAnew_ = OldFile{found.path, info.st_mode & 07777, info.st_uid, info.st_gid};
+  removedToMakeAnew_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
 } catch (RunTimeError& error) {
   nameFailure(error, name);
   throw;
 }
 
-// A file opened for appending at the path of one removed to be made anew.
+// A file opened for appending under the name of one removed to be made anew
+// (the old log may have been spelled otherwise; the new one is made as named).
 // Only a file this process made (its own and still empty) takes anything: one
 // someone else made meanwhile stays as they made it. Root gives it the old
 // owner; anyone else may at least give it the old group, when it is theirs.
-void PosixDisk::takeFromOldFile(int descriptor, const std::string& path) {
-  if (!removedToMakeAnew_ || removedToMakeAnew_->path != path) return;
+void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
+  if (!removedToMakeAnew_ || removedToMakeAnew_->name != name) return;
   const OldFile& old = *removedToMakeAnew_;
   struct stat info;
   if (!hostLength(descriptor, info)) fail(errorForFault(errno));

@@ -34,14 +34,14 @@ class PosixDisk : public Disk {
   std::vector<std::string> fileNames(const std::string& directory) override;
 
  private:
-  // What the file removed to be made anew leaves to the next one at its path.
+  // What the file removed to be made anew leaves to the next one of its name.
   struct OldFile {
-    std::string path;
+    std::string name;
     mode_t mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
   };
-  void takeFromOldFile(int descriptor, const std::string& path);
+  void takeFromOldFile(int descriptor, const std::string& name);
   std::optional<OldFile> removedToMakeAnew_;  // the program's thread only
 };
 
