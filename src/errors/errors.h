@@ -35,6 +35,9 @@ void presentError(RunSettings& run, const std::string& message, bool withBell);
 // lines. A failure inside this report ends at once with the fatal report, and
 // the outcome is then that failure's number.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);
+// The message a run-time error is reported with ("Path NOT Found !...........
+// [Dos Error= 76]"), the general one for a number without a message of its own.
+std::string runTimeErrorMessage(int number);
 
 // Standard error's line of a report (UTF-8): its message and, for a failure of
 // a file operation, " (NAME = HOST PATH)", the host path only where it differs
