@@ -428,4 +428,48 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
   throw;
 }
 
+// The checks open, beginReplacement and remove make before they change
+// anything, and the host's own answer to whether this user may write.
+void PosixDisk::checkChange(const std::string& name, DiskChange change) try {
+  std::string path = resolveHostPath(name);
+  struct stat info;
+  bool exists = false;
+  if (change == DiskChange::create || change == DiskChange::append) {
+    exists = statusOf(path, info);
+  } else {
+    exists = hostLinkStatus(path.c_str(), info);
+    if (!exists && errno != ENOENT) fail(errorForLookup(errno));
+    if (exists && change == DiskChange::replace && S_ISLNK(info.st_mode)) {
+      if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+      }
+      exists = statusOf(path, info);
+    }
+  }
+  if (!exists && change == DiskChange::remove) fail(missingFileError(path));
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) fail(75);
+    if (change == DiskChange::append && grantsNoRead(info)) fail(75);
+    const bool removesOnly = change == DiskChange::remove;
+    if ((!removesOnly || S_ISREG(info.st_mode)) && grantsNoWrite(info)) fail(75);
+    if (!removesOnly && !hostMayWrite(path.c_str())) {
+      fail(errorForOpen(errno, DiskAccess::write));
+    }
+  }
+  if (!exists || change == DiskChange::replace || change == DiskChange::remove) {
+    const std::string directory = parentOf(path);
+    if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
+    if (grantsNoWrite(info)) fail(75);
+    if (!hostMayWrite(directory.c_str())) fail(errorForOpen(errno, DiskAccess::write));
+  }
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+std::string PosixDisk::hostPathOf(const std::string& name) noexcept {
+  return lumov::hostPathOf(name);
+}
+
 }  // namespace lumov

@@ -27,6 +27,8 @@ class PosixDisk : public Disk {
   FileKind kindOf(const std::string& name) override;
   bool mayWaitToOpen(const std::string& name) noexcept override;
   std::vector<std::string> fileNames(const std::string& directory) override;
+  void checkChange(const std::string& name, DiskChange change) override;
+  std::string hostPathOf(const std::string& name) noexcept override;
 };
 
 }  // namespace lumov
