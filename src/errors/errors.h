@@ -36,6 +36,14 @@ void presentError(RunSettings& run, const std::string& message, bool withBell);
 // the outcome is then that failure's number.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);
 
+// The message a report shows for a run-time error ("Path NOT Found
+// !...........[Dos Error= 76]"), and whether the report logs it: only a number
+// with a message of its own is logged.
+std::string runTimeErrorMessage(int number);
+bool runTimeErrorLogged(int number);
+// The message a report shows for one of the program's error codes.
+std::string errorCodeMessage(const RunSettings& run, float number);
+
 // Standard error's line of a report (UTF-8): its message and, for a failure of
 // a file operation, " (NAME = HOST PATH)", the host path only where it differs
 // from the name.
