@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
-#include "listing/work_ahead.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
+#include "listing/work_ahead.h"
 #include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
@@ -18,6 +18,14 @@ int main(int argc, char** argv) {
   if (std::optional<std::string> answer = conventionalAnswer(argc, argv))
     return printConventionalAnswer(*answer);
   nameProgramThread();
+  if (asksForCheck(argc, argv)) {
+    // No terminal, screen log or signal handling: the host is never started.
+    PosixHost checkHost(1, argv);
+    PosixDisk checkDisk;
+    setHost(checkHost);
+    setDisk(checkDisk);
+    return runSetUpCheck();
+  }
   PosixHost posixHost(argc, argv);
   PosixDisk posixDisk;
   setHost(posixHost);
