@@ -52,6 +52,20 @@ TEST(Conventions, OnlyTheWholeCommandLineIsAConvention) {
   }
 }
 
+TEST(Conventions, CheckIsAskedForOnlyAsTheWholeCommandLine) {
+  const std::vector<std::pair<std::vector<const char*>, bool>> lines = {
+      {{"--check"}, true},         {{"--CHECK"}, false},  {{"--check", "/Q1"}, false},
+      {{"/Q1", "--check"}, false}, {{"--check="}, false}, {{}, false},
+  };
+  for (const auto& [arguments, asks] : lines) {
+    std::vector<const char*> argv = arguments;
+    argv.insert(argv.begin(), "lumov");
+    EXPECT_EQ(asksForCheck(static_cast<int>(argv.size()), argv.data()), asks)
+        << (arguments.empty() ? "" : arguments[0]);
+    EXPECT_EQ(answerFor(arguments), std::nullopt);
+  }
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -93,7 +107,7 @@ TEST(Conventions, VersionTextNamesCopyrightAndLicence) {
 
 TEST(Conventions, UsageNamesSwitchesEnvironmentAndManual) {
   const std::string usage = usageText();
-  for (const char* item : {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH",
+  for (const char* item : {"Usage: lumov", "/Q", "/H", "--check", "--help", "--version", "GTPATH",
                            "LUMOV_DRIVE_X", "NO_COLOR", "TERM", "LUMOV_SCREEN_LOG", "man lumov",
                            "CR LF, CR or LF", "standard error", "(NAME = HOST PATH)"}) {
     EXPECT_NE(usage.find(item), std::string::npos) << item;
