@@ -207,7 +207,7 @@ const CheckedSetUp setUps[] = {
              "DEMO.ZIP      10 01-14-90 A demo program\r\n"
              "1LINE14B.ZIP     55475  03-27-92  {THP}\r\n");
      },
-     0, "one/files.bbs:1: warning: 3 of 4 entry lines do not hold GT Power's columns"},
+     0, "one/files.bbs:1: warning: 3 of 4 entry lines are not in GT Power's columns"},
     {"ColourOutOfRange",
      [](TempDir& a, LumovInvocation&) {
        write(a, "GT/gt.cnf", "FG=40\r\nHF=15\r\nWR=9\r\nWF=11\r\nDU=10\r\n");

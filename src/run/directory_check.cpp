@@ -21,18 +21,17 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Blanks, then digits, then an optional fraction, to the end of the field.
+// Blanks, then a number: digits, a fraction, or both (".5"), to the end of
+// the field.
 bool holdsSize(std::string_view field) {
   std::string_view::size_type at = 0;
   while (at < field.size() && field[at] == ' ') ++at;
-  const std::string_view::size_type digits = at;
-  while (at < field.size() && isDigit(field[at])) ++at;
-  if (at == digits) return false;
+  long digits = 0;
+  for (; at < field.size() && isDigit(field[at]); ++at) ++digits;
   if (at < field.size() && field[at] == '.') {
-    ++at;
-    while (at < field.size() && isDigit(field[at])) ++at;
+    for (++at; at < field.size() && isDigit(field[at]); ++at) ++digits;
   }
-  return at == field.size();
+  return digits > 0 && at == field.size();
 }
 
 bool holdsDate(std::string_view date) {
@@ -171,10 +170,10 @@ void addOddLines(SetUpCheck& check, const EntryScan& scan) {
   if (scan.odd > static_cast<long>(scan.firstOdd.size())) lines += ", ...";
   addFinding(check, scan.names.inputFile, scan.firstOdd.front(), false,
              std::to_string(scan.odd) + " of " + std::to_string(scan.entries) +
-                 " entry lines do not hold GT Power's columns (the size in K in columns 14 to "
-                 "16, the date MM-DD-YY in 18 to 25): a run cuts them at those columns all the "
-                 "same (lines " +
-                 lines + ")");
+                 (scan.entries == 1 ? " entry line is" : " entry lines are") +
+                 " not in GT Power's columns (a size in K in 14 to 16, a date MM-DD-YY in 18 to "
+                 "25; lines " +
+                 lines + "): a run cuts them at those columns all the same");
 }
 
 }  // namespace

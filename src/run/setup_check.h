@@ -66,9 +66,8 @@ void scanSettingsLines(SetUpCheck& check, const std::string& name);
 void scanColourLines(SetUpCheck& check, const std::string& name);
 
 // An entry line holds what GT Power writes in its size and date columns: a
-// whole number of K (or one with a fraction) right-aligned in columns 14 to
-// 16, a date MM-DD-YY in 18 to 25 (the first digit may be a blank), then a
-// blank, "*" or the line's end.
+// number of K (whole, or with a fraction) right-aligned in columns 14 to 16, a date MM-DD-YY in 18
+// to 25 (the first digit may be a blank), then a blank, "*" or the line's end.
 bool holdsGtPowerColumns(std::string_view line);
 
 // The texts of findings.

@@ -22,6 +22,8 @@ TEST(GtPowerColumns, SizeAndDateWhereGtPowerWritesThem) {
       {"DEMO.ZIP     999  1-14-90*New", true},
       {"NODESC.ARC   2.5 02-03-91*", true},
       {"DEMO.ZIP       1 01-14-90", true},
+      {"DEMO.ZIP      .5 01-14-90 Half", true},
+      {"DEMO.ZIP       . 01-14-90 Point", false},
       {"DEMO.ZIP      10 01-14-9", false},  // the date cut short
       {"DEMO.ZIP      10 01/14/90 Slashes", false},
       {"DEMO.ZIP      10 01-14-90XText", false},  // no blank or mark after the date
