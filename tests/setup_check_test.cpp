@@ -50,9 +50,9 @@ std::map<std::string, std::string> treeState(const std::string& root) {
 struct CheckedSetUp {
   const char* name;
   std::function<void(TempDir&, LumovInvocation&)> change;
-  int status;           // what a run ends with, and the number the check names; 0: none
-  const char* finding;  // a text the check's output holds
-  bool pipe = false;    // directory 1's files.bbs is a named pipe, fed to the run
+  int status;                  // what a run ends with, and the number the check names; 0: none
+  const char* finding;         // a text the check's output holds
+  const char* pipe = nullptr;  // a file on drive C made a named pipe, fed its bytes in the run
 };
 
 void PrintTo(const CheckedSetUp& c, std::ostream* out) {
@@ -152,12 +152,16 @@ const CheckedSetUp setUps[] = {
        write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nKG=YES\r\n");
        write(a, "GT/gtdir.bbs", "1 C:\\FILES\\WALNUTX CD\r\n2 C:\\FILES\\TWO Games\r\n");
      },
-     76, "a run gives this directory up (KG=YES) with run-time error 76"},
+     76,
+     "a run gives this directory up (KG=YES) with run-time error 76, Path NOT Found, keeps its "
+     "listing as it was and goes on"},
     {"ListMissing",
      [](TempDir& a, LumovInvocation&) { fs::remove(a.at(areaFile("files/one/files.bbs"))); }, 53,
      "one/files.bbs: error: not found"},
     {"ListIsPipe", [](TempDir&, LumovInvocation&) {}, 0, "files.bbs: warning: not a regular file",
-     true},
+     "files/one/files.bbs"},
+    {"SettingsArePipe", [](TempDir&, LumovInvocation&) {}, 0, "lv.cnf: warning: not a regular file",
+     "GT/lv.cnf"},
     {"ListingReadOnly",
      [](TempDir& a, LumovInvocation&) {
        write(a, "PD/dir1", "old\r\n");
@@ -232,11 +236,12 @@ int namedStatus(const std::string& output) {
   return -1;
 }
 
-// The run, with directory 1's pipe fed once the run opens it.
-LumovRun runFed(const TempDir& area, const LumovInvocation& invocation, bool pipe) {
-  if (!pipe) return runLumov(area, invocation);
+// The run, with the pipe fed those bytes once the run opens it.
+LumovRun runFed(const TempDir& area, const LumovInvocation& invocation, const char* pipe,
+                const std::string& bytes) {
+  if (pipe == nullptr) return runLumov(area, invocation);
   LumovProcess process = spawnLumov(area, invocation);
-  const std::string fifo = area.at(areaFile("files/one/files.bbs"));
+  const std::string fifo = area.at(areaFile(pipe));
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   int writer = -1;
   while (writer < 0 && !hasEnded(process) && Clock::now() < deadline) {
@@ -245,8 +250,7 @@ LumovRun runFed(const TempDir& area, const LumovInvocation& invocation, bool pip
   }
   EXPECT_GE(writer, 0) << "the run never opened the pipe";
   if (writer >= 0) {
-    const std::string lines = "DEMO.ZIP      10 01-14-90 A demo program\r\n";
-    EXPECT_EQ(::write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    EXPECT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(writer);
   }
   return awaitLumov(process);
@@ -260,10 +264,12 @@ TEST_P(SetUpCheckTest, NamesWhatARunMeetsAndWritesNothing) {
   writeStandardArea(area);
   LumovInvocation invocation;
   c.change(area, invocation);
-  if (c.pipe) {
-    const std::string list = area.at(areaFile("files/one/files.bbs"));
-    fs::remove(list);
-    ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+  std::string piped;
+  if (c.pipe != nullptr) {
+    piped = area.read(areaFile(c.pipe));
+    const std::string fifo = area.at(areaFile(c.pipe));
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   }
 
   LumovInvocation check = invocation;
@@ -282,7 +288,7 @@ TEST_P(SetUpCheckTest, NamesWhatARunMeetsAndWritesNothing) {
   EXPECT_EQ(namedStatus(checked.output), c.status) << checked.output;
   EXPECT_EQ(checked.exitStatus, c.status == 0 ? 0 : 1) << checked.output;
 
-  const LumovRun run = runFed(area, invocation, c.pipe);
+  const LumovRun run = runFed(area, invocation, c.pipe, piped);
   EXPECT_EQ(run.exitStatus, c.status) << run.errors << "\nthe check said:\n" << checked.output;
 }
 

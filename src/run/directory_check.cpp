@@ -43,11 +43,10 @@ bool holdsDate(std::string_view date) {
 // The run's words for a directory's failure: with KG=YES it gives the
 // directory up and goes on, and the failure is its exit status all the same.
 std::string directoryStops(SetUpCheck& check, int number) {
-  std::string text = runStops(check, number);
-  if (!check.keepGoing) return text;
-  const std::string stops = "a run stops here";
-  return "a run gives this directory up (KG=YES)" + text.substr(stops.size()) +
-         ", keeps its listing as it was, goes on, and ends with that number";
+  if (!check.keepGoing) return runStops(check, number);
+  return "a run gives this directory up (KG=YES) with " + runTimeErrorName(number) +
+         ", keeps its listing as it was and goes on, to end with that number" +
+         unloggedReport(check, number);
 }
 
 void addDirectoryFailure(SetUpCheck& check, const RunTimeError& failure, const std::string& name,

@@ -67,10 +67,17 @@ void addFinding(SetUpCheck& check, const std::string& name, long line, bool erro
   check.findings.push_back(Finding{name, line, error, text});
 }
 
+std::string runTimeErrorName(int number) {
+  return "run-time error " + numberText(static_cast<float>(number)) + ", " +
+         shortName(runTimeErrorMessage(number));
+}
+
+std::string unloggedReport(SetUpCheck& check, int number) {
+  return reportSuffix(check, number, runTimeErrorLogged(number));
+}
+
 std::string runStops(SetUpCheck& check, int number) {
-  return "a run stops here with run-time error " + numberText(static_cast<float>(number)) + ", " +
-         shortName(runTimeErrorMessage(number)) +
-         reportSuffix(check, number, runTimeErrorLogged(number));
+  return "a run stops here with " + runTimeErrorName(number) + unloggedReport(check, number);
 }
 
 std::string runStopsWithCode(SetUpCheck& check, float code) {
@@ -115,7 +122,7 @@ bool mayRead(SetUpCheck& check, const std::string& name) {
     if (disk().kindOf(name) != FileKind::other) return true;
     addFinding(check, name, 0, false,
                "not a regular file (a named pipe?): a run waits on it until it is written and "
-               "closed; the check does not read it");
+               "closed; the check reads neither it nor what a run reads after it");
   } catch (const RunTimeError& failure) {
     addFailure(check, failure, name, runStops(check, failure.number));
   }
@@ -140,9 +147,8 @@ void noteLogLine(SetUpCheck& check, const std::string& where) {
   const int refusal = logRefusal(check);
   if (refusal == 0) return;
   addFinding(check, errorLogName(check.run), 0, true,
-             failureCause(refusal) + ": a run's first log line (" + where +
-                 ") stops it with run-time error " + numberText(static_cast<float>(refusal)) +
-                 ", " + shortName(runTimeErrorMessage(refusal)));
+             failureCause(refusal) + ": a run's first log line (" + where + ") stops it with " +
+                 runTimeErrorName(refusal));
 }
 
 bool checkGtPath(SetUpCheck& check) {
@@ -261,9 +267,7 @@ void checkLogAtEnd(SetUpCheck& check) {
   if (refusal == 0) return;
   addFinding(check, errorLogName(check.run), 0, false,
              failureCause(refusal) + ": a run that logs nothing goes through, but a line it " +
-                 "logs, a failure's report among them, stops it with run-time error " +
-                 numberText(static_cast<float>(refusal)) + ", " +
-                 shortName(runTimeErrorMessage(refusal)));
+                 "logs, a failure's report among them, stops it with " + runTimeErrorName(refusal));
 }
 
 std::vector<Finding> checkSetUp() {

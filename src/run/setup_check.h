@@ -76,6 +76,10 @@ void addFinding(SetUpCheck& check, const std::string& name, long line, bool erro
 // "a run stops here with run-time error 76, Path NOT Found", and what follows
 // when its report cannot be logged.
 std::string runStops(SetUpCheck& check, int number);
+// "run-time error 76, Path NOT Found".
+std::string runTimeErrorName(int number);
+// "; its report cannot be logged (...), and the run ends with 75", or "".
+std::string unloggedReport(SetUpCheck& check, int number);
 std::string runStopsWithCode(SetUpCheck& check, float code);
 // The cause of a failure to read or write a file, as its number tells it.
 std::string failureCause(int number);
