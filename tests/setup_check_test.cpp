@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/archive_builder.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
 #include "support/temp_dir.h"
@@ -204,6 +205,31 @@ const CheckedSetUp setUps[] = {
        fs::remove(a.at(areaFile("files/one/files.bbs")));
      },
      76, "its report cannot be logged (run-time error 76), and the run ends with 76"},
+    // With DZ, a description found in the upload is no log line; without it,
+    // the entry's report is.
+    {"DescriptionFromUploadNothingLogged",
+     [](TempDir& a, LumovInvocation&) {
+       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\nDZ=YES\r\n");
+       write(a, "files/two/NODESC.ARC",
+             makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "A tool from its upload\r\n"}}));
+     },
+     0, "NOLOG/Lumov.Err: warning: a directory on its path is not found"},
+    {"DescriptionFromUploadUnreadable",
+     [](TempDir& a, LumovInvocation&) {
+       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\nDZ=YES\r\n");
+       write(a, "files/two/NODESC.ARC", "not an archive");
+     },
+     76, "a run's first log line (C:\\FILES\\TWO\\files.bbs line 1)"},
+    // With CF, a file of the directory that no entry names is a log line.
+    {"FileNotListedLogged",
+     [](TempDir& a, LumovInvocation&) {
+       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\nCF=YES\r\n");
+       nothingLogged(a);
+       write(a, "files/two/DESC.ARC", "listed");
+       write(a, "files/one/DEMO.ZIP", "listed");
+       write(a, "files/one/EXTRA.ZIP", "not listed");
+     },
+     76, "CF: a file of C:\\FILES\\ONE not listed"},
     {"ColumnsNotGtPower",
      [](TempDir& a, LumovInvocation&) {
        write(a, "files/one/files.bbs",
