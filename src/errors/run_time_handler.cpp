@@ -95,10 +95,6 @@ std::string runTimeErrorMessage(int number) {
   return std::string(text ? text : generalText) + numberToText(static_cast<float>(number)) + "]";
 }
 
-bool runTimeErrorLogged(int number) {
-  return ownText(number) != nullptr;
-}
-
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
   const int number = failure.number;
   try {
@@ -122,6 +118,10 @@ RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
   } catch (const std::length_error&) {
     return nestedFailure(run, failure, RunTimeError(14, "memory"));
   }
+}
+
+bool runTimeErrorLogged(int number) {
+  return ownText(number) != nullptr;
 }
 
 }  // namespace lumov
