@@ -1,5 +1,6 @@
 // lumov --check: one directory of the pass, in the order its conversion opens
 // its files, and its files.bbs read as the pass reads it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,8 +191,10 @@ void checkDirectory(SetUpCheck& check, long k) {
   TextFile input;
   if (!openInput(check, names, input)) return;
   EntryScan scan(names);
-  scan.checkFiles = checksFiles(run);
-  scan.fromUploads = run.descriptionsFromArchives == "YES";
+  // DZ and CF as the directory's conversion takes them.
+  const std::unique_ptr<DirectoryConversion> conversion = newConversion(run, names, false);
+  scan.checkFiles = conversion->checkFiles;
+  scan.fromUploads = conversion->describeFromUploads;
   if (scan.checkFiles) {
     try {
       scan.files = readDirectoryFiles(upperCase(names.path));

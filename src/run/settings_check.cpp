@@ -62,16 +62,13 @@ bool checkDirectoryCount(SetUpCheck& check, const SettingsLine& line) {
 }
 
 // HM and KF act on one exact value; DZ, CF and KG on YES with blanks and
-// letter case ignored (as the run has DZ and CF: its settings say).
+// letter case ignored.
 void checkSwitch(SetUpCheck& check, const SettingsLine& line) {
   const std::string upper = upperCase(line.value);
   const std::string trimmed = trimBoth(upper);
-  const RunSettings& run = check.run;
   const char* meant = line.key == "KF" ? "NO" : "YES";
-  bool on = upper == meant;
-  if (line.key == "DZ") on = run.descriptionsFromArchives == "YES";
-  if (line.key == "CF") on = run.checkFilesOnDisk == "YES";
-  if (line.key == "KG") on = trimmed == "YES";
+  const bool ownKey = line.key == "DZ" || line.key == "CF" || line.key == "KG";
+  const bool on = ownKey ? trimmed == meant : upper == meant;
   if (line.key == "KG") check.keepGoing = on;
   if (on || trimmed.empty()) return;
   const std::string effect = line.key == "KF"   ? "the old error log is kept; only NO removes it"

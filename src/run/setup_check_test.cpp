@@ -72,6 +72,14 @@ TEST_F(SettingsCheckTest, ValuesWhoseMeaningIsNotTheirLook) {
             "5 warning: PD is empty: the listings go to the root directory, as \\dir1\n");
 }
 
+// DZ, CF and KG read YES with blanks and letter case aside; HM only YES.
+TEST_F(SettingsCheckTest, BlanksAroundYes) {
+  EXPECT_EQ(findingsOf("DZ=yes \r\nCF= YES\r\nKG=Yes  \r\nHM=YES \r\n"),
+            "4 warning: HM is \"YES \", YES with blanks around it: help mode is off; only YES "
+            "turns it on\n");
+  EXPECT_TRUE(check.keepGoing);
+}
+
 TEST_F(SettingsCheckTest, ACountBelowOneEndsTheReading) {
   EXPECT_EQ(findingsOf(" ND=3\r\nND=0.5\r\nXX=never read\r\n"),
             "1 warning: the line begins with a blank, which a run ignores\n"
