@@ -63,6 +63,37 @@ void beginAndAbandon() {
   disk().abandonReplacement(replacement);
 }
 
+// A change checked raises what making it raises, and changes nothing.
+TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+  dir.write("ro/file", "kept");
+  fs::permissions(dir.at("ro/file"), readOnly);
+  dir.write("rodir/file", "kept");
+  fs::permissions(dir.at("rodir"), readOnly | fs::perms::owner_exec);
+  dir.makeDirectory("pd/sub");
+  const char* const names[] = {"C:/pd/dir1",   "C:/pd/dir2", "C:/nope/dir1",
+                               "C:/pd/sub",    "C:/ro/file", "C:/rodir/file",
+                               "C:/rodir/new", "C:/a.txt/x", "Q:/pd/dir1"};
+  Disk& disk = lumov::disk();
+  for (const std::string name : names) {
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::replace); }), failureOf([&] {
+                Replacement r = disk.beginReplacement(name);
+                disk.abandonReplacement(r);
+              }))
+        << name;
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::append); }),
+              failureOf([&] { disk.open(name, DiskAccess::readWrite); }))
+        << name;
+    // Last: opening for writing creates the file.
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::create); }),
+              failureOf([&] { disk.open(name, DiskAccess::write); }))
+        << name;
+    EXPECT_FALSE(anythingWrittenAside());
+  }
+  fs::permissions(dir.at("rodir"), fs::perms::owner_all);
+}
+
 TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
   struct Case {
     const char* label;
@@ -117,37 +148,6 @@ TEST_F(PosixDiskTest, AReplacementThatCannotBeRememberedIsNotBegun) {
   for (const std::string& path : filling) forgetTemporary(path);
   EXPECT_EQ(failureOf(beginAndAbandon), 0);
   EXPECT_FALSE(anythingWrittenAside());
-}
-
-// A change checked raises what making it raises, and changes nothing.
-TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
-  namespace fs = std::filesystem;
-  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
-  dir.write("ro/file", "kept");
-  fs::permissions(dir.at("ro/file"), readOnly);
-  dir.write("rodir/file", "kept");
-  fs::permissions(dir.at("rodir"), readOnly | fs::perms::owner_exec);
-  dir.makeDirectory("pd/sub");
-  const char* const names[] = {"C:/pd/dir1",   "C:/pd/dir2", "C:/nope/dir1",
-                               "C:/pd/sub",    "C:/ro/file", "C:/rodir/file",
-                               "C:/rodir/new", "C:/a.txt/x", "Q:/pd/dir1"};
-  Disk& disk = lumov::disk();
-  for (const std::string name : names) {
-    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::replace); }), failureOf([&] {
-                Replacement r = disk.beginReplacement(name);
-                disk.abandonReplacement(r);
-              }))
-        << name;
-    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::append); }),
-              failureOf([&] { disk.open(name, DiskAccess::readWrite); }))
-        << name;
-    // Last: opening for writing creates the file.
-    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::create); }),
-              failureOf([&] { disk.open(name, DiskAccess::write); }))
-        << name;
-    EXPECT_FALSE(anythingWrittenAside());
-  }
-  fs::permissions(dir.at("rodir"), fs::perms::owner_all);
 }
 
 }  // namespace

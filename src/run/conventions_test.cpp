@@ -53,6 +53,7 @@ TEST(Conventions, OnlyTheWholeCommandLineIsAConvention) {
 }
 
 TEST(Conventions, CheckIsAskedForOnlyAsTheWholeCommandLine) {
+  EXPECT_NE(usageText().find("--check"), std::string::npos);
   const std::vector<std::pair<std::vector<const char*>, bool>> lines = {
       {{"--check"}, true},         {{"--CHECK"}, false},  {{"--check", "/Q1"}, false},
       {{"/Q1", "--check"}, false}, {{"--check="}, false}, {{}, false},
@@ -107,7 +108,7 @@ TEST(Conventions, VersionTextNamesCopyrightAndLicence) {
 
 TEST(Conventions, UsageNamesSwitchesEnvironmentAndManual) {
   const std::string usage = usageText();
-  for (const char* item : {"Usage: lumov", "/Q", "/H", "--check", "--help", "--version", "GTPATH",
+  for (const char* item : {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH",
                            "LUMOV_DRIVE_X", "NO_COLOR", "TERM", "LUMOV_SCREEN_LOG", "man lumov",
                            "CR LF, CR or LF", "standard error", "(NAME = HOST PATH)"}) {
     EXPECT_NE(usage.find(item), std::string::npos) << item;
