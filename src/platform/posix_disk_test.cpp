@@ -63,6 +63,29 @@ void beginAndAbandon() {
   disk().abandonReplacement(replacement);
 }
 
+TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
+  struct Case {
+    const char* label;
+    HostOperation operation;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"open to read", HostOperation::open, [] { disk().open("C:\\a.txt", DiskAccess::read); }},
+      {"open to write", HostOperation::open, [] { disk().open("C:\\new", DiskAccess::write); }},
+      {"read", HostOperation::read, readOnce},
+      {"list a directory", HostOperation::listDirectory, openInOtherSpelling},
+      {"examine a name", HostOperation::status, [] { disk().kindOf("C:\\a.txt"); }},
+      {"create a file aside", HostOperation::createTemporary, beginAndAbandon},
+  };
+  for (const Case& c : cases) {
+    for (int error : {EMFILE, ENFILE}) {
+      SCOPED_TRACE(testing::Message() << c.label << ", errno " << error);
+      InjectedFaults faults(c.operation, 1, error);
+      EXPECT_EQ(failureOf(c.run), 67);
+    }
+  }
+}
+
 // A change checked raises what making it raises, and changes nothing.
 TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
   namespace fs = std::filesystem;
@@ -92,29 +115,6 @@ TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
     EXPECT_FALSE(anythingWrittenAside());
   }
   fs::permissions(dir.at("rodir"), fs::perms::owner_all);
-}
-
-TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
-  struct Case {
-    const char* label;
-    HostOperation operation;
-    std::function<void()> run;
-  };
-  const Case cases[] = {
-      {"open to read", HostOperation::open, [] { disk().open("C:\\a.txt", DiskAccess::read); }},
-      {"open to write", HostOperation::open, [] { disk().open("C:\\new", DiskAccess::write); }},
-      {"read", HostOperation::read, readOnce},
-      {"list a directory", HostOperation::listDirectory, openInOtherSpelling},
-      {"examine a name", HostOperation::status, [] { disk().kindOf("C:\\a.txt"); }},
-      {"create a file aside", HostOperation::createTemporary, beginAndAbandon},
-  };
-  for (const Case& c : cases) {
-    for (int error : {EMFILE, ENFILE}) {
-      SCOPED_TRACE(testing::Message() << c.label << ", errno " << error);
-      InjectedFaults faults(c.operation, 1, error);
-      EXPECT_EQ(failureOf(c.run), 67);
-    }
-  }
 }
 
 // A directory removed while the run lists it or syncs it is missing, as any
