@@ -430,6 +430,12 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
 
 namespace {
 
+// Whether this user may write the path, as the host answers it for the
+// checks; a check is no operation of the run, and outside the fault seam.
+bool userMayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // The status a change looks at: a replacement's through its link, as
 // beginReplacement follows it; false when the name is not there.
 bool statusForChange(std::string& path, DiskChange change, struct stat& info) {
@@ -450,7 +456,7 @@ void checkFileForChange(const std::string& path, const struct stat& info, DiskCh
   if (change == DiskChange::append && grantsNoRead(info)) fail(75);
   const bool removesOnly = change == DiskChange::remove;
   if ((!removesOnly || S_ISREG(info.st_mode)) && grantsNoWrite(info)) fail(75);
-  if (!removesOnly && !hostMayWrite(path.c_str())) fail(errorForOpen(errno, DiskAccess::write));
+  if (!removesOnly && !userMayWrite(path)) fail(errorForOpen(errno, DiskAccess::write));
 }
 
 // A file created, written aside or removed in the directory of path.
@@ -459,7 +465,7 @@ void checkDirectoryForChange(const std::string& path) {
   struct stat info;
   if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
   if (grantsNoWrite(info)) fail(75);
-  if (!hostMayWrite(directory.c_str())) fail(errorForOpen(errno, DiskAccess::write));
+  if (!userMayWrite(directory)) fail(errorForOpen(errno, DiskAccess::write));
 }
 
 }  // namespace
