@@ -126,7 +126,8 @@ bool entryLogs(SetUpCheck& check, EntryScan& scan, std::string_view line, bool& 
       const UploadSearch upload = describeFromUpload(upperCase(scan.names.path), entry);
       logs = entry.reportMissing || upload.outcome == ArchiveSearch::unreadable;
     } catch (const RunTimeError& failure) {
-      addDirectoryFailure(check, failure, scan.names.inputFile);
+      addDirectoryFailure(check, failure,
+                          failure.name.empty() ? scan.names.inputFile : failure.name);
       failed = true;
       return false;
     }
