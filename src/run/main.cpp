@@ -18,18 +18,13 @@ int main(int argc, char** argv) {
   if (std::optional<std::string> answer = conventionalAnswer(argc, argv))
     return printConventionalAnswer(*answer);
   nameProgramThread();
-  if (asksForCheck(argc, argv)) {
-    // No terminal, screen log or signal handling: the host is never started.
-    PosixHost checkHost(1, argv);
-    PosixDisk checkDisk;
-    setHost(checkHost);
-    setDisk(checkDisk);
-    return runSetUpCheck();
-  }
   PosixHost posixHost(argc, argv);
   PosixDisk posixDisk;
   setHost(posixHost);
   setDisk(posixDisk);
+  // The check reads the set-up only: the host is never started, so no
+  // terminal, screen log or signal handling is set up.
+  if (asksForCheck(argc, argv)) return runSetUpCheck();
   posixHost.start();
   RunOutcome outcome = runProgram();
   posixHost.finish(screen(), outcome.failureLines);
