@@ -29,6 +29,11 @@ void drawErrorBanner(const RunSettings& run);
 // code and the reports' lines. A failure during the report is left to the
 // handler.
 RunOutcome reportErrorCode(RunSettings& run);
+// The message a report shows for one of the program's error codes, and
+// whether a report of a run-time error logs it: only a number with a message
+// of its own is logged.
+std::string errorCodeMessage(const RunSettings& run, float number);
+bool runTimeErrorLogged(int number);
 // Banner, message, log, log line, then help or the closing line; clears.
 void presentError(RunSettings& run, const std::string& message, bool withBell);
 // The report of a run-time error; the outcome is its number and the reports'

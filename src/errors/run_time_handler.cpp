@@ -120,4 +120,8 @@ RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
   }
 }
 
+bool runTimeErrorLogged(int number) {
+  return ownText(number) != nullptr;
+}
+
 }  // namespace lumov

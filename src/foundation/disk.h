@@ -40,7 +40,7 @@ class Descriptor {
 };
 
 enum class DiskAccess {
-  read,       // an existing file, from its first byte
+  read,  // an existing file, from its first byte
   // The same for work done ahead: only a regular file, found so without
   // waiting (a named pipe is never opened); any other kind fails with 75.
   readRegular,
@@ -49,6 +49,14 @@ enum class DiskAccess {
 };
 
 enum class FileKind { missing, file, directory, other };
+
+// A change a run makes to a name, for checkChange.
+enum class DiskChange {
+  create,   // open with write
+  append,   // open with readWrite
+  replace,  // beginReplacement
+  remove,
+};
 
 struct OpenedFile {
   Descriptor descriptor;
@@ -102,8 +110,8 @@ class Disk {
   // Closes and removes the file written aside; never raises. Safe on any thread.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
   // The place a name leads to (its directory and its name there), the same
-  // for two names of one file whatever their letter case; "" when that cannot be told for certain (a
-  // link, a failure to look). Never raises.
+  // for two names of one file whatever their letter case; "" when that cannot be told for certain
+  // (a link, a failure to look). Never raises.
   virtual std::string placeOf(const std::string& name) noexcept = 0;
 
   virtual FileKind kindOf(const std::string& name) = 0;
@@ -115,6 +123,16 @@ class Disk {
   }
   // The names of the regular files of a directory, in byte order.
   virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
+
+  // Raises what making that change to the name would raise, as far as can be
+  // told without making it: nothing is created, opened or changed. Raising
+  // nothing promises no success (a disk that fills up, a fault).
+  virtual void checkChange(const std::string& name, DiskChange change) {
+    (void)name;
+    (void)change;
+  }
+  // The host path a name leads to, for telling the operator; never raises.
+  virtual std::string hostPathOf(const std::string& name) noexcept { return name; }
 };
 
 Disk& disk();
