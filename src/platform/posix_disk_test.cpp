@@ -88,6 +88,41 @@ TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
   }
 }
 
+// A change checked raises what making it raises, and changes nothing.
+TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+  dir.write("ro/file", "kept");
+  fs::permissions(dir.at("ro/file"), readOnly);
+  dir.write("rodir/file", "kept");
+  fs::permissions(dir.at("rodir"), readOnly | fs::perms::owner_exec);
+  dir.makeDirectory("pd/sub");
+  const char* const names[] = {"C:/pd/dir1",   "C:/pd/dir2", "C:/nope/dir1",
+                               "C:/pd/sub",    "C:/ro/file", "C:/rodir/file",
+                               "C:/rodir/new", "C:/a.txt/x", "Q:/pd/dir1"};
+  Disk& disk = lumov::disk();
+  for (const std::string name : names) {
+    const int replaced = failureOf([&] {
+      Replacement r = disk.beginReplacement(name);
+      disk.abandonReplacement(r);
+    });
+    // Too many files written aside (67) is a shortage of the moment, which no
+    // check can tell beforehand.
+    if (replaced != 67) {
+      EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::replace); }), replaced) << name;
+    }
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::append); }),
+              failureOf([&] { disk.open(name, DiskAccess::readWrite); }))
+        << name;
+    // Last: opening for writing creates the file.
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::create); }),
+              failureOf([&] { disk.open(name, DiskAccess::write); }))
+        << name;
+    EXPECT_FALSE(anythingWrittenAside());
+  }
+  fs::permissions(dir.at("rodir"), fs::perms::owner_all);
+}
+
 // A directory removed while the run lists it or syncs it is missing, as any
 // missing directory part is: never a device fault.
 TEST_F(PosixDiskTest, ADirectoryGoneMeanwhileIsMissing) {

@@ -108,7 +108,7 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"MF=NO\r\nmf=yes", &RunSettings::errorLogOff, "FALSE"},
       {"DZ=YES", &RunSettings::descriptionsFromArchives, "YES"},
       {"dz=yes", &RunSettings::descriptionsFromArchives, "YES"},
-      {"DZ=YES ", &RunSettings::descriptionsFromArchives, "YES "},
+      {"DZ=YES ", &RunSettings::descriptionsFromArchives, "YES"},
       {"DZ=NO", &RunSettings::descriptionsFromArchives, "NO"},
       {"DZ=YES\r\nDZ=", &RunSettings::descriptionsFromArchives, ""},
       {" DZ=YES", &RunSettings::descriptionsFromArchives, ""},
@@ -117,7 +117,9 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"CF   yes", &RunSettings::checkFilesOnDisk, "YES"},
       {"CF=Y", &RunSettings::checkFilesOnDisk, "Y"},
       {"KG=YES", &RunSettings::keepGoing, "YES"},
-      {"kg=Yes  ", &RunSettings::keepGoing, "YES  "},
+      {"kg=Yes  ", &RunSettings::keepGoing, "YES"},
+      {"KG= yes ", &RunSettings::keepGoing, "YES"},
+      {"KG=ON", &RunSettings::keepGoing, "ON"},
       {"KG=NO\r\nKG=on", &RunSettings::keepGoing, "ON"},
   };
   for (const auto& c : cases) {
