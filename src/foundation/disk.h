@@ -50,6 +50,14 @@ enum class DiskAccess {
 
 enum class FileKind { missing, file, directory, other };
 
+// A change a run makes to a name, for checkChange.
+enum class DiskChange {
+  create,   // open with write
+  append,   // open with readWrite
+  replace,  // beginReplacement
+  remove,
+};
+
 struct OpenedFile {
   Descriptor descriptor;
   std::string identity;  // the host path: two names of one file give the same
@@ -86,6 +94,10 @@ class Disk {
   // The descriptor is closed whether or not this raises.
   virtual void close(int descriptor) = 0;
   virtual void remove(const std::string& name) = 0;
+  // remove for a file that is begun again (the error log): the file the next
+  // open makes under the name takes the old one's permission bits, and its
+  // owner and group where the process may give them.
+  virtual void removeToMakeAnew(const std::string& name) { remove(name); }
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual Replacement beginReplacement(const std::string& name) = 0;
   // The file written aside made durable, given what it takes of the old file,
@@ -123,6 +135,16 @@ class Disk {
   }
   // The names of the regular files of a directory, in byte order.
   virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
+
+  // Raises what making that change to the name would raise, as far as can be
+  // told without making it: nothing is created, opened or changed. Raising
+  // nothing promises no success (a disk that fills up, a fault).
+  virtual void checkChange(const std::string& name, DiskChange change) {
+    (void)name;
+    (void)change;
+  }
+  // The host path a name leads to, for telling the operator; never raises.
+  virtual std::string hostPathOf(const std::string& name) noexcept { return name; }
 };
 
 Disk& disk();

@@ -52,6 +52,21 @@ TEST(Conventions, OnlyTheWholeCommandLineIsAConvention) {
   }
 }
 
+TEST(Conventions, CheckIsAskedForOnlyAsTheWholeCommandLine) {
+  EXPECT_NE(usageText().find("--check"), std::string::npos);
+  const std::vector<std::pair<std::vector<const char*>, bool>> lines = {
+      {{"--check"}, true},         {{"--CHECK"}, false},  {{"--check", "/Q1"}, false},
+      {{"/Q1", "--check"}, false}, {{"--check="}, false}, {{}, false},
+  };
+  for (const auto& [arguments, asks] : lines) {
+    std::vector<const char*> argv = arguments;
+    argv.insert(argv.begin(), "lumov");
+    EXPECT_EQ(asksForCheck(static_cast<int>(argv.size()), argv.data()), asks)
+        << (arguments.empty() ? "" : arguments[0]);
+    EXPECT_EQ(answerFor(arguments), std::nullopt);
+  }
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);
@@ -93,11 +108,13 @@ TEST(Conventions, VersionTextNamesCopyrightAndLicence) {
 
 TEST(Conventions, UsageNamesSwitchesEnvironmentAndManual) {
   const std::string usage = usageText();
-  for (const char* item : {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH",
-                           "LUMOV_DRIVE_X", "NO_COLOR", "TERM", "LUMOV_SCREEN_LOG", "man lumov",
-                           "CR LF, CR or LF", "standard error", "(NAME = HOST PATH)"}) {
+  for (const char* item :
+       {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH", "LUMOV_DRIVE_X", "NO_COLOR",
+        "TERM", "LUMOV_SCREEN_LOG", "man lumov", "CR LF, CR or LF", "standard error",
+        "(NAME = HOST PATH)", "Reporting a problem"}) {
     EXPECT_NE(usage.find(item), std::string::npos) << item;
   }
+  EXPECT_EQ(usage.find('@'), std::string::npos) << "an address: the README says how to report";
   // Plain ASCII lines that fit a terminal of 80 columns.
   std::istringstream lines(usage);
   for (std::string line; std::getline(lines, line);) {
