@@ -1,7 +1,6 @@
 #include "listing/conversion_pass.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "errors/errors.h"
+#include "errors/log_writer.h"
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/files.h"
@@ -42,21 +42,6 @@ struct InTurn {
   bool writtenHere = false;  // written aside by the program, not by a work ahead
 };
 
-// The log while the pass has lines for it: opened at its first line, as
-// appending that line would open it, and its lines written out in one go once
-// they fill the buffer, after a line that holds a byte 26 (at which the next
-// opening may cut the log: it is closed, and opened anew for the next line),
-// and at the end of each directory, before its listing is put in place, so
-// that a listing in place has all its lines in the log. It is closed at the
-// end of the pass and before a failure is reported, which may append to it.
-struct PendingLog {
-  TextFile file;
-  std::string lines;
-  long count = 0;
-};
-
-constexpr std::size_t logLinesHeld = 32 * 1024;
-
 // What the directory in turn has made visible: its entries added to the total
 // and shown, its log lines appended. When the directory is done again, these
 // are not made again.
@@ -81,50 +66,10 @@ struct Pass {
   std::string logPlace;         // where the error log is; "" with the log off
   std::string proDoorIdentity;  // the ProDoor directory and the log's (fileIdentity)
   std::string logDirectoryIdentity;
-  PendingLog log;
+  // Written out at the end of each directory, before its listing is put in
+  // place, so that a listing in place has all its lines in the log.
+  LogWriter log;
 };
-
-// The lines written out; the log closed too when the next line must open it
-// anew, or when the pass is done with it.
-void writeLog(Pass& pass, Visible& visible, bool close) {
-  PendingLog& log = pass.log;
-  const long count = log.count;
-  log.count = 0;
-  try {
-    if (count > 0) {
-      writeText(log.file, log.lines);
-      flushFile(log.file);
-      log.lines.clear();
-      // In the log now: a failure to close it does not take them out.
-      visible.reports += count;
-    }
-    if (close) closeFile(log.file);
-  } catch (RunTimeError& error) {
-    log.lines.clear();
-    abandonFile(log.file);  // the report of the failure may append to it
-    error.where = "closeFile " + errorLogName(pass.run);
-    throw;
-  }
-}
-
-void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_view text) {
-  PendingLog& log = pass.log;
-  if (!log.file.isOpen()) log.file = openForAppend(errorLogName(pass.run));
-  log.lines.append(prefix);
-  log.lines.append(text);
-  log.lines.append("\r\n", 2);
-  ++log.count;
-  const bool cutMark = std::memchr(prefix.data(), 26, prefix.size()) != nullptr ||
-                       std::memchr(text.data(), 26, text.size()) != nullptr;
-  if (cutMark || log.lines.size() >= logLinesHeld) writeLog(pass, visible, cutMark);
-}
-
-// Lines not yet written are dropped; the log stays as it was, and open when
-// it was, as converting in turn keeps it.
-void dropUnwrittenLines(Pass& pass) {
-  pass.log.lines.clear();
-  pass.log.count = 0;
-}
 
 // A part's entries added and shown and its log lines logged, as converting
 // them one by one shows and logs them; what an earlier attempt made visible
@@ -141,7 +86,8 @@ void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& par
       const std::string_view text(part.texts.data() + textStart, report.end - textStart);
       textStart = report.end;
       if (++attempt.reports <= attempt.visible.reports) continue;
-      logLine(pass, attempt.visible, report.missingDescription ? c.reportPrefix : "", text);
+      logLine(pass.log, report.missingDescription ? c.reportPrefix : "", text,
+              attempt.visible.reports);
     }
   };
   logReportsUpTo(0);
@@ -176,7 +122,7 @@ void dropWorkAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
   giveUpAhead(pass, true);
   endWorkers();
   pass.workingAhead = false;
-  dropUnwrittenLines(pass);
+  dropUnwrittenLines(pass.log);
 }
 
 // What the pass writes before directory k's turn, the directories before it
@@ -306,7 +252,7 @@ bool showWorkAhead(Pass& pass, WorkAhead& work, Attempt& attempt) {
 // Every line of the directory is converted: its log lines appended, its
 // input closed, its listing put in place.
 void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visible) {
-  writeLog(pass, visible, false);
+  writeLog(pass.log, visible.reports);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
   const long hold = putInPlace(c.listing);
@@ -364,7 +310,7 @@ void convertInTurn(Pass& pass, long k) {
         }
         // Done again from its first line: what it left unwritten is made again.
         dropWork(std::exchange(work, nullptr));
-        dropUnwrittenLines(pass);
+        dropUnwrittenLines(pass.log);
       }
       const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
       nameDirectoryInTurn(c->place);
@@ -387,7 +333,7 @@ void convertInTurn(Pass& pass, long k) {
       abandonWork(std::move(work));
       // What was logged before the failure is in the log before the failure
       // is reported; a failure to log it came first, and is raised instead.
-      writeLog(pass, visible, true);
+      writeAndCloseLog(pass.log, visible.reports);
       throw;
     }
   }
@@ -413,9 +359,9 @@ void goPast(Pass& pass, long k, const RunTimeError& failure) {
   run.firstDirectory = static_cast<float>(k + 1);
   showDirectoryFailure(run, upperCase(run.currentDirectoryPath), message);
   if (errorLogWritten(run)) {
-    Visible visible;
-    logLine(pass, visible, message + " ", failure.name);
-    writeLog(pass, visible, false);
+    long logged = 0;
+    logLine(pass.log, message + " ", failure.name, logged);
+    writeLog(pass.log, logged);
   }
 }
 
@@ -443,7 +389,7 @@ void syncPlacedListingsQuietly() noexcept {
 
 void runConversionPass(RunSettings& run) {
   showModeBanner(run);
-  Pass pass{run, {}, false, 1, 0, {}, {}, {}, {}};
+  Pass pass{run, {}, false, 1, 0, {}, {}, {}, {errorLogName(run), {}, {}, 0}};
   pass.workingAhead = workersAtHand() > 0;
   if (pass.workingAhead) {
     pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
@@ -469,7 +415,7 @@ void runConversionPass(RunSettings& run) {
     nameDirectoryInTurn(0);
     giveUpAhead(pass, false);
     letGoOfHolds();
-    closeFile(pass.log.file);
+    closeLog(pass.log);
     syncPlacedListings();
   } catch (...) {
     nameDirectoryInTurn(0);
