@@ -36,9 +36,9 @@ struct DirectoryAhead {
 };
 
 // The directory in turn's listing.
-struct InTurn {
-  std::string listingName;
-  std::string listingPlace;
+struct ListingInTurn {
+  std::string name;
+  std::string place;
   bool writtenHere = false;  // written aside by the program, not by a work ahead
 };
 
@@ -51,7 +51,7 @@ struct Visible {
 };
 
 // The counts of one attempt at the directory in turn.
-struct Attempt {
+struct AttemptCounts {
   Visible& visible;
   long entries = 0;
   long reports = 0;
@@ -75,7 +75,7 @@ struct Pass {
 // them one by one shows and logs them; what an earlier attempt made visible
 // is passed over.
 void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& part,
-              Attempt& attempt) {
+              AttemptCounts& counts) {
   RunSettings& run = pass.run;
   std::size_t nextReport = 0;
   std::uint32_t textStart = 0;
@@ -85,17 +85,17 @@ void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& par
       const PartReport& report = part.reports[nextReport];
       const std::string_view text(part.texts.data() + textStart, report.end - textStart);
       textStart = report.end;
-      if (++attempt.reports <= attempt.visible.reports) continue;
+      if (++counts.reports <= counts.visible.reports) continue;
       logLine(pass.log, report.missingDescription ? c.reportPrefix : "", text,
-              attempt.visible.reports);
+              counts.visible.reports);
     }
   };
   logReportsUpTo(0);
   for (std::size_t i = 0; i < part.sizes.size(); ++i) {
-    if (++attempt.entries > attempt.visible.entries) {
+    if (++counts.entries > counts.visible.entries) {
       run.totalKBytes += part.sizes[i];
       showTotal(run);
-      attempt.visible.entries = attempt.entries;
+      counts.visible.entries = counts.entries;
     }
     logReportsUpTo(i + 1);
   }
@@ -161,12 +161,11 @@ bool mayWriteAhead(const Pass& pass, const std::string& listingPlace,
 // be done in its turn.
 std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const DirectoryNames& names,
                                                      const std::string& listingPlace,
-                                                     const InTurn& inTurn) {
-  if (leavesProDoorDirectory(pass.run, names) ||
-      !mayWriteAhead(pass, listingPlace, inTurn.listingPlace)) {
+                                                     const ListingInTurn& inTurn) {
+  if (leavesProDoorDirectory(pass.run, names) || !mayWriteAhead(pass, listingPlace, inTurn.place)) {
     return nullptr;
   }
-  WrittenBefore written = writtenBefore(pass, inTurn.listingName);
+  WrittenBefore written = writtenBefore(pass, inTurn.name);
   const std::string directory = disk().fileIdentity(upperCase(names.path));
   if (!mayReadAhead(written, disk().fileIdentity(names.inputFile), directory)) return nullptr;
   std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, names, true);
@@ -178,7 +177,7 @@ std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const Dir
 // Room for one more file written aside: each work not yet let go of holds
 // at most one (a work given up and not yet let go of included), and so does
 // the directory in turn.
-bool roomToWriteAside(const InTurn& inTurn) {
+bool roomToWriteAside(const ListingInTurn& inTurn) {
   return worksHeld() + (inTurn.writtenHere ? 1 : 0) < filesWrittenAside;
 }
 
@@ -186,7 +185,7 @@ bool roomToWriteAside(const InTurn& inTurn) {
 // be opened ahead is done in its turn, and none after it is opened before.
 // A failure here is never reported: that directory is opened again in its
 // turn, where the failure counts.
-void openAhead(Pass& pass, long inTurnNumber, const InTurn& inTurn) {
+void openAhead(Pass& pass, long inTurnNumber, const ListingInTurn& inTurn) {
   RunSettings& run = pass.run;
   if (!pass.workingAhead || heldExitSignal() != 0) return;
   if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
@@ -221,31 +220,32 @@ void openAhead(Pass& pass, long inTurnNumber, const InTurn& inTurn) {
 
 // A part that failed: the entries it converted before its failure are
 // shown and logged first, as converting line by line shows them.
-void convertAndShowPart(Pass& pass, DirectoryConversion& c, ConvertedPart& part, Attempt& attempt) {
+void convertAndShowPart(Pass& pass, DirectoryConversion& c, ConvertedPart& part,
+                        AttemptCounts& counts) {
   try {
     convertPart(c, part);
   } catch (...) {
-    showPart(pass, c, part, attempt);
+    showPart(pass, c, part, counts);
     throw;
   }
-  showPart(pass, c, part, attempt);
+  showPart(pass, c, part, counts);
 }
 
 // The directory converted in its turn, on this thread.
-void convertHere(Pass& pass, DirectoryConversion& c, Attempt& attempt) {
+void convertHere(Pass& pass, DirectoryConversion& c, AttemptCounts& counts) {
   ConvertedPart part;
   while (!c.ended) {
     part.clear();
     c.shortagesFail = pass.workingAhead;
-    convertAndShowPart(pass, c, part, attempt);
+    convertAndShowPart(pass, c, part, counts);
   }
 }
 
 // The parts a worker converted, shown in order: false when it failed, its
 // failure to be met again in turn.
-bool showWorkAhead(Pass& pass, WorkAhead& work, Attempt& attempt) {
+bool showWorkAhead(Pass& pass, WorkAhead& work, AttemptCounts& counts) {
   ConvertedPart part;
-  while (takePart(work, part)) showPart(pass, conversionOf(work), part, attempt);
+  while (takePart(work, part)) showPart(pass, conversionOf(work), part, counts);
   return !failureOf(work);
 }
 
@@ -274,67 +274,97 @@ void nameNextInTurn(Pass& pass, long next) {
   nameDirectoryInTurn(placeAhead(pass, next));
 }
 
-// The k-th directory, from showing it to its listing in place. Work done
-// ahead is used when it finished; when it failed, the directory is done
-// again here, where its failures count. A shortage met while work is done
-// ahead is met again once with that work given up, and without working ahead
-// from then on.
-void convertInTurn(Pass& pass, long k) {
-  RunSettings& run = pass.run;
-  const DirectoryNames names = namesOf(run, k);
-  // Shown before its files are opened: a failure to open them is reported
-  // with the directory shown.
-  run.currentDirectoryPath = names.path;
-  run.currentInputFile = names.inputFile;
-  showProgress(run, names.listingName);
+// The directory in turn, from showing it to its listing in place.
+struct Turn {
+  long number = 0;
+  DirectoryNames names;
+  ListingInTurn listing;
+  std::shared_ptr<WorkAhead> work;  // its work ahead, until used or given up
+  Visible visible;
+  std::exception_ptr failure;  // what the last attempt failed with
+};
 
-  std::shared_ptr<WorkAhead> work;
-  InTurn inTurn{names.listingName, {}};
+enum class AttemptResult { placed, retryWithoutWorkAhead, failed };
+
+// Shown before its files are opened: a failure to open them is reported with
+// the directory shown.
+Turn beginTurn(Pass& pass, long k) {
+  RunSettings& run = pass.run;
+  Turn turn;
+  turn.number = k;
+  turn.names = namesOf(run, k);
+  run.currentDirectoryPath = turn.names.path;
+  run.currentInputFile = turn.names.inputFile;
+  showProgress(run, turn.names.listingName);
+  turn.listing.name = turn.names.listingName;
   if (!pass.ahead.empty() && pass.ahead.front().number == k) {
-    work = std::move(pass.ahead.front().work);
-    inTurn.listingPlace = std::move(pass.ahead.front().listingPlace);
+    turn.work = std::move(pass.ahead.front().work);
+    turn.listing.place = std::move(pass.ahead.front().listingPlace);
     pass.ahead.pop_front();
   }
-  Visible visible;
+  return turn;
+}
+
+// The work done ahead shown and put in place: false when it failed, and is
+// to be done again here, where its failures count.
+bool placeWorkAhead(Pass& pass, Turn& turn) {
+  DirectoryConversion& ahead = conversionOf(*turn.work);
+  nameDirectoryInTurn(ahead.place);
+  openAhead(pass, turn.number, turn.listing);
+  AttemptCounts counts{turn.visible};
+  if (showWorkAhead(pass, *turn.work, counts)) {
+    finishDirectory(pass, ahead, turn.number, turn.visible);
+    return true;
+  }
+  // Done again from its first line: what it left unwritten is made again.
+  dropWork(std::exchange(turn.work, nullptr));
+  dropUnwrittenLines(pass.log);
+  return false;
+}
+
+void placeConvertedHere(Pass& pass, Turn& turn) {
+  const std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, turn.names, false);
+  nameDirectoryInTurn(c->place);
+  openConversion(*c);
+  turn.listing.place = replacementPlace(c->listing);
+  turn.listing.writtenHere = true;
+  openAhead(pass, turn.number, turn.listing);
+  AttemptCounts counts{turn.visible};
+  convertHere(pass, *c, counts);
+  finishDirectory(pass, *c, turn.number, turn.visible);
+}
+
+// A shortage met while work is done ahead is met again once, with that work
+// given up: from then on no work is done ahead.
+AttemptResult attempt(Pass& pass, Turn& turn) {
+  try {
+    if (!turn.work || !placeWorkAhead(pass, turn)) placeConvertedHere(pass, turn);
+    return AttemptResult::placed;
+  } catch (...) {
+    nameDirectoryInTurn(0);
+    turn.failure = std::current_exception();
+    const bool shortage = pass.workingAhead && isShortage(runTimeErrorOf(turn.failure));
+    return shortage ? AttemptResult::retryWithoutWorkAhead : AttemptResult::failed;
+  }
+}
+
+void convertInTurn(Pass& pass, long k) {
+  Turn turn = beginTurn(pass, k);
   for (;;) {
-    try {
-      if (work) {
-        DirectoryConversion& ahead = conversionOf(*work);
-        nameDirectoryInTurn(ahead.place);
-        openAhead(pass, k, inTurn);
-        Attempt attempt{visible};
-        if (showWorkAhead(pass, *work, attempt)) {
-          finishDirectory(pass, ahead, k, visible);
-          nameNextInTurn(pass, k + 1);
-          return;
-        }
-        // Done again from its first line: what it left unwritten is made again.
-        dropWork(std::exchange(work, nullptr));
-        dropUnwrittenLines(pass.log);
-      }
-      const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
-      nameDirectoryInTurn(c->place);
-      openConversion(*c);
-      inTurn.listingPlace = replacementPlace(c->listing);
-      inTurn.writtenHere = true;
-      openAhead(pass, k, inTurn);
-      Attempt attempt{visible};
-      convertHere(pass, *c, attempt);
-      finishDirectory(pass, *c, k, visible);
-      nameNextInTurn(pass, k + 1);
-      return;
-    } catch (...) {
-      nameDirectoryInTurn(0);
-      // Once only: no work is done ahead from then on.
-      if (pass.workingAhead && isShortage(runTimeErrorOf(std::current_exception()))) {
-        dropWorkAhead(pass, std::exchange(work, nullptr));
-        continue;
-      }
-      abandonWork(std::move(work));
-      // What was logged before the failure is in the log before the failure
-      // is reported; a failure to log it came first, and is raised instead.
-      writeAndCloseLog(pass.log, visible.reports);
-      throw;
+    switch (attempt(pass, turn)) {
+      case AttemptResult::placed:
+        nameNextInTurn(pass, k + 1);
+        return;
+      case AttemptResult::retryWithoutWorkAhead:
+        turn.failure = nullptr;
+        dropWorkAhead(pass, std::exchange(turn.work, nullptr));
+        break;
+      case AttemptResult::failed:
+        abandonWork(std::exchange(turn.work, nullptr));
+        // What was logged before the failure is in the log before the failure
+        // is reported; a failure to log it came first, and is raised instead.
+        writeAndCloseLog(pass.log, turn.visible.reports);
+        std::rethrow_exception(turn.failure);
     }
   }
 }
