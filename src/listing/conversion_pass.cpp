@@ -58,6 +58,8 @@ struct AttemptCounts {
 };
 
 struct Pass {
+  explicit Pass(RunSettings& settings) : run(settings) { log.name = errorLogName(settings); }
+
   RunSettings& run;
   std::deque<DirectoryAhead> ahead;  // oldest first, each after the one in turn
   bool workingAhead = false;         // workers there are, and no shortage stopped them
@@ -419,7 +421,7 @@ void syncPlacedListingsQuietly() noexcept {
 
 void runConversionPass(RunSettings& run) {
   showModeBanner(run);
-  Pass pass{run, {}, false, 1, 0, {}, {}, {}, {errorLogName(run), {}, {}, 0}};
+  Pass pass(run);
   pass.workingAhead = workersAtHand() > 0;
   if (pass.workingAhead) {
     pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
