@@ -20,6 +20,16 @@ std::atomic<int> worksNotLetGo{0};
 
 }  // namespace
 
+// Where a work is, as seen under the workers' lock.
+enum class WorkState {
+  queued,    // waiting for a worker
+  working,   // a thread converts its parts
+  paused,    // its worker ended first (endWorkers): the program converts the rest
+  finished,  // no more parts will come: converted to its end, or failed
+  stopping,  // given up while a thread converts a part: it stops at its next line
+  stopped,   // given up, and no thread converts it
+};
+
 struct WorkAhead {
   WorkAhead() { worksNotLetGo.fetch_add(1); }
   ~WorkAhead() {
@@ -33,10 +43,7 @@ struct WorkAhead {
 
   // Under the workers' lock.
   std::deque<ConvertedPart> parts;
-  bool queued = false;    // waiting for a worker
-  bool working = false;   // a thread converts a part of it
-  bool finished = false;  // no more parts will come
-  bool stopping = false;
+  WorkState state = WorkState::queued;
   std::exception_ptr failure;  // what ended it early, after its last part
 };
 
@@ -104,9 +111,15 @@ void convertOnce(Workers& state, WorkAhead& work, std::unique_lock<std::mutex>& 
     }
   }
   if (failure || work.conversion->ended) {
-    work.finished = true;
+    if (work.state == WorkState::working) work.state = WorkState::finished;
     work.failure = failure;
   }
+}
+
+// The thread that converted the work lets go of it.
+void leaveWork(WorkAhead& work) {
+  if (work.state == WorkState::working) work.state = WorkState::paused;
+  if (work.state == WorkState::stopping) work.state = WorkState::stopped;
 }
 
 void workerLoop() {
@@ -134,9 +147,8 @@ void workerLoop() {
     std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
     state.queue.pop_front();
     ++state.busyThreads;
-    work->queued = false;
-    work->working = true;
-    while (!work->finished && !work->stopping && !state.ending) {
+    work->state = WorkState::working;
+    while (work->state == WorkState::working && !state.ending) {
       if (work->parts.size() >= partsAhead) {
         state.roomCame.wait(held);
         continue;
@@ -144,7 +156,7 @@ void workerLoop() {
       convertOnce(state, *work, held);
       tellProgram(state);
     }
-    work->working = false;
+    leaveWork(*work);
     tellProgram(state);
     // A work given up is let go here, its files closed on this thread.
     held.unlock();
@@ -168,13 +180,13 @@ int startWorkers(Workers& state) {
   return std::min(state.threads, std::max(wanted, 0));
 }
 
+// Out of the queue; its state is the caller's to set.
 void unqueue(Workers& state, WorkAhead& work) {
-  if (!work.queued) return;
+  if (work.state != WorkState::queued) return;
   auto found =
       std::find_if(state.queue.begin(), state.queue.end(),
                    [&](const std::shared_ptr<WorkAhead>& queued) { return queued.get() == &work; });
   if (found != state.queue.end()) state.queue.erase(found);
-  work.queued = false;
 }
 
 void keepSpare(Workers& state, ConvertedPart& part) {
@@ -185,9 +197,10 @@ void keepSpare(Workers& state, ConvertedPart& part) {
 }
 
 void stop(Workers& state, WorkAhead& work) {
-  work.stopping = true;
-  work.conversion->stopRequested.store(true, std::memory_order_relaxed);
   unqueue(state, work);
+  const bool converting = work.state == WorkState::working || work.state == WorkState::stopping;
+  work.state = converting ? WorkState::stopping : WorkState::stopped;
+  work.conversion->stopRequested.store(true, std::memory_order_relaxed);
   state.roomCame.notify_all();
 }
 
@@ -264,7 +277,6 @@ std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> c
   std::lock_guard<std::mutex> held(state.lock);
   startWorkers(state);
   state.queue.push_back(work);
-  work->queued = true;
   // Only idle workers wait here; a busy one looks at the queue when it is done.
   if (state.idleThreads > 0) state.workToDo.notify_one();
   return work;
@@ -285,14 +297,14 @@ bool takePart(WorkAhead& work, ConvertedPart& part) {
       if (work.parts.size() + 1 == partsAhead) state.roomCame.notify_all();
       return true;
     }
-    if (work.finished) return false;
+    if (work.state == WorkState::finished) return false;
     if (state.threads == 0) {
       // No worker: the program converts it itself. With workers it waits:
       // they take work in the order started, so the work in turn has one.
       unqueue(state, work);
-      work.working = true;
+      work.state = WorkState::working;
       convertOnce(state, work, held);
-      work.working = false;
+      leaveWork(work);
     } else {
       waitForWorkers(state, held);
     }
@@ -323,7 +335,7 @@ void dropWork(std::shared_ptr<WorkAhead> work) noexcept {
   std::unique_lock<std::mutex> held(state.lock);
   stop(state, *work);
   // Bounded: a worker stops at its next line, and works ahead only on regular files.
-  while (work->working) waitForWorkers(state, held);
+  while (work->state == WorkState::stopping) waitForWorkers(state, held);
   held.unlock();
   // No worker touches them now; one may still hold the work a moment longer.
   abandonFile(work->conversion->input);
