@@ -103,25 +103,21 @@ void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& par
   }
 }
 
-// Every directory ahead given up; with wait, its files closed and removed
-// before this returns, so that what they held is free again.
-void giveUpAhead(Pass& pass, bool wait) noexcept {
-  for (DirectoryAhead& directory : pass.ahead) {
-    if (wait) {
-      dropWork(std::move(directory.work));
-    } else {
-      abandonWork(std::move(directory.work));
-    }
-  }
+// Every directory ahead given up, never waited for: nothing done in turn, at
+// a failure or at the end waits for work ahead.
+void abandonWorkAhead(Pass& pass) noexcept {
+  for (DirectoryAhead& directory : pass.ahead) abandonWork(std::move(directory.work));
   pass.ahead.clear();
 }
 
 // A shortage met while work is done ahead: the run is brought back to what
 // converting in turn holds (no work ahead, no worker, no old listing held),
-// and stays so. The lines not yet written are made again by the next attempt.
-void dropWorkAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
-  dropWork(std::move(work));
-  giveUpAhead(pass, true);
+// and stays so. Waited for, so that what the work held is free again for the
+// next attempt, which makes again the lines not yet written.
+void stopWorkingAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
+  stopWorkAndWait(std::move(work));
+  for (DirectoryAhead& directory : pass.ahead) stopWorkAndWait(std::move(directory.work));
+  pass.ahead.clear();
   endWorkers();
   pass.workingAhead = false;
   dropUnwrittenLines(pass.log);
@@ -319,7 +315,7 @@ bool placeWorkAhead(Pass& pass, Turn& turn) {
     return true;
   }
   // Done again from its first line: what it left unwritten is made again.
-  dropWork(std::exchange(turn.work, nullptr));
+  stopWorkAndWait(std::exchange(turn.work, nullptr));
   dropUnwrittenLines(pass.log);
   return false;
 }
@@ -359,7 +355,7 @@ void convertInTurn(Pass& pass, long k) {
         return;
       case AttemptResult::retryWithoutWorkAhead:
         turn.failure = nullptr;
-        dropWorkAhead(pass, std::exchange(turn.work, nullptr));
+        stopWorkingAhead(pass, std::exchange(turn.work, nullptr));
         break;
       case AttemptResult::failed:
         abandonWork(std::exchange(turn.work, nullptr));
@@ -410,7 +406,7 @@ void syncPlacedListingsQuietly() noexcept {
 // stay, everything ahead is given up.
 [[noreturn]] void endBySignal(Pass& pass, int signalNumber) {
   nameDirectoryInTurn(0);
-  giveUpAhead(pass, false);
+  abandonWorkAhead(pass);
   syncPlacedListingsQuietly();
   settleScreen();
   host().endBySignal(signalNumber);
@@ -445,13 +441,13 @@ void runConversionPass(RunSettings& run) {
       }
     }
     nameDirectoryInTurn(0);
-    giveUpAhead(pass, false);
+    abandonWorkAhead(pass);
     letGoOfHolds();
     closeLog(pass.log);
     syncPlacedListings();
   } catch (...) {
     nameDirectoryInTurn(0);
-    giveUpAhead(pass, false);
+    abandonWorkAhead(pass);
     letGoOfHolds();
     syncPlacedListingsQuietly();
     // A signal held while this directory was put in place came first.

@@ -328,7 +328,7 @@ void abandonWork(std::shared_ptr<WorkAhead> work) noexcept {
   // when the process ends first, the host removes.
 }
 
-void dropWork(std::shared_ptr<WorkAhead> work) noexcept {
+void stopWorkAndWait(std::shared_ptr<WorkAhead> work) noexcept {
   if (!work) return;
   checkProgramThread();
   Workers& state = workers();

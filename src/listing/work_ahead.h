@@ -42,7 +42,7 @@ void letGoOnAWorker(long hold) noexcept;
 // Every hold still waiting let go of now.
 void letGoOfHolds() noexcept;
 // Every worker ended and joined, once each has let go of the work it holds
-// (stopped first: abandonWork, dropWork), its stack and the parts kept for
+// (stopped first: abandonWork, stopWorkAndWait), its stack and the parts kept for
 // reuse given back, and every hold let go of here. Workers are started again
 // when next wanted.
 void endWorkers() noexcept;
@@ -53,6 +53,6 @@ void abandonWork(std::shared_ptr<WorkAhead> work) noexcept;
 // The work is given up, and its files closed and the listing written aside
 // removed before this returns: a worker stops at its next line. For the
 // resources it holds, which the program needs again.
-void dropWork(std::shared_ptr<WorkAhead> work) noexcept;
+void stopWorkAndWait(std::shared_ptr<WorkAhead> work) noexcept;
 
 }  // namespace lumov

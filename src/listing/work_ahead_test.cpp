@@ -151,7 +151,7 @@ TEST_F(WorkAheadTest, WithoutWorkersTheProgramConvertsTheWorkItself) {
   EXPECT_EQ(failureOf(*work), nullptr);
   EXPECT_EQ(given.entries, 3000u);
   EXPECT_EQ(given.reports, 300u);
-  dropWork(std::move(work));
+  stopWorkAndWait(std::move(work));
   EXPECT_EQ(filesWrittenAside(), 0);
 }
 
@@ -175,13 +175,13 @@ TEST_F(WorkAheadTest, AFailureAheadIsKeptNotRaised) {
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.number, c.number) << c.directory;
     }
-    dropWork(std::move(work));
+    stopWorkAndWait(std::move(work));
   }
   EXPECT_EQ(filesWrittenAside(), 0);
 }
 
 // Dropped work has closed its files and removed its listing written aside
-// when dropWork returns; abandoned work is let go of by its worker soon after.
+// when stopWorkAndWait returns; abandoned work is let go of by its worker soon after.
 TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   dir.write("FILES/D1/files.bbs", entries(40000));
   dir.write("FILES/D2/files.bbs", entries(40000));
@@ -192,7 +192,7 @@ TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   ConvertedPart part;
   ASSERT_TRUE(takePart(*dropped, part));
   ASSERT_TRUE(takePart(*abandoned, part));
-  dropWork(std::move(dropped));
+  stopWorkAndWait(std::move(dropped));
   abandonWork(std::move(abandoned));
   waitUntilIdle();
   EXPECT_EQ(filesWrittenAside(), 0);
@@ -222,7 +222,7 @@ TEST_F(WorkAheadTest, EndedWorkersLeaveNoHoldAndStartAgain) {
   ConvertedPart part;
   while (takePart(*work, part)) add(given, part);
   EXPECT_EQ(given.entries, 3000u);
-  dropWork(std::move(work));
+  stopWorkAndWait(std::move(work));
 }
 
 }  // namespace
