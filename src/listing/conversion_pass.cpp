@@ -402,9 +402,10 @@ void syncPlacedListingsQuietly() noexcept {
   }
 }
 
-// The run ends as the signal held would have ended it: the listings in place
-// stay, everything ahead is given up.
-[[noreturn]] void endBySignal(Pass& pass, int signalNumber) {
+// The pass's part of ending the run by the signal held: the listings in place
+// stay and are made durable, everything ahead is given up; the host then ends
+// the run as the signal would have.
+[[noreturn]] void endPassBySignal(Pass& pass, int signalNumber) {
   nameDirectoryInTurn(0);
   abandonWorkAhead(pass);
   syncPlacedListingsQuietly();
@@ -437,7 +438,7 @@ void runConversionPass(RunSettings& run) {
       // A signal held while this directory was put in place: the run ends
       // here, unless the next was converted before it came.
       if (const int signalNumber = heldExitSignal()) {
-        if (!isConverted(placeAhead(pass, k + 1))) endBySignal(pass, signalNumber);
+        if (!isConverted(placeAhead(pass, k + 1))) endPassBySignal(pass, signalNumber);
       }
     }
     nameDirectoryInTurn(0);
@@ -451,7 +452,7 @@ void runConversionPass(RunSettings& run) {
     letGoOfHolds();
     syncPlacedListingsQuietly();
     // A signal held while this directory was put in place came first.
-    if (const int signalNumber = heldExitSignal()) endBySignal(pass, signalNumber);
+    if (const int signalNumber = heldExitSignal()) endPassBySignal(pass, signalNumber);
     throw;
   }
 }
