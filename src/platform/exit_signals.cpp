@@ -81,7 +81,8 @@ void giveBack(bool withExitFrame) {
   removeTemporaryFilesFromSignal();
 }
 
-[[noreturn]] void endBySignalItself(int signalNumber) {
+// The process's own end: the signal's default action, status 129 for a hang-up.
+[[noreturn]] void exitBySignal(int signalNumber) {
   if (signalNumber == SIGHUP) _exit(hangUpStatus);
   raiseWithDefaultAction(signalNumber);
   _exit(128 + signalNumber);  // not reached: each of these signals ends the process
@@ -94,7 +95,7 @@ void handleExitSignal(int signalNumber) {
     // thread goes on meanwhile, changing the screen and the files, so the run
     // ends at once, without reading the screen.
     giveBack(false);
-    endBySignalItself(signalNumber);
+    exitBySignal(signalNumber);
   }
   // A directory converted to its end is put in place first; the program then
   // ends as this signal would.
@@ -102,8 +103,7 @@ void handleExitSignal(int signalNumber) {
     errno = savedErrno;
     return;
   }
-  giveBack(true);
-  endBySignalItself(signalNumber);
+  giveBackAndExitBySignal(signalNumber);
 }
 
 void handleRedrawSignal(int signalNumber) {
@@ -216,9 +216,9 @@ void wakeWait() noexcept {
   }
 }
 
-void endAsSignal(int signalNumber) noexcept {
+void giveBackAndExitBySignal(int signalNumber) noexcept {
   giveBack(true);
-  endBySignalItself(signalNumber);
+  exitBySignal(signalNumber);
 }
 
 }  // namespace lumov

@@ -59,6 +59,6 @@ void wakeWait() noexcept;
 // terminal keyboard that hung up: the screen log's exit frame, the terminal
 // given back, the files written aside removed, then the signal's own end,
 // status 129 for a hang-up. Only calls that are safe in a signal handler.
-[[noreturn]] void endAsSignal(int signalNumber) noexcept;
+[[noreturn]] void giveBackAndExitBySignal(int signalNumber) noexcept;
 
 }  // namespace lumov

@@ -51,7 +51,7 @@ void drainWakePipe() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
-  endAsSignal(SIGHUP);
+  giveBackAndExitBySignal(SIGHUP);
 }
 
 // Reads what standard input has within the timeout (-1: no limit), redrawing

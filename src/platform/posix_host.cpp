@@ -166,7 +166,7 @@ void PosixHost::endBySignal(int signalNumber) {
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
   const Screen* screen = signalShared.screen.load(std::memory_order_acquire);
   if (signalShared.armed && screen != nullptr) drawScreenNow(*screen);
-  endAsSignal(signalNumber);
+  giveBackAndExitBySignal(signalNumber);
 }
 
 // The processors this process may run on, not all the machine has; a few
