@@ -64,7 +64,9 @@ struct Pass {
   std::deque<DirectoryAhead> ahead;  // oldest first, each after the one in turn
   bool workingAhead = false;         // workers there are, and no shortage stopped them
   long nextToOpen = 1;               // the next directory to open ahead
-  long heldUntil = 0;  // a directory that could not be opened ahead: none after it before its turn
+  // A directory that could not be opened ahead: from it on, none is opened
+  // before its turn.
+  long inTurnOnlyFrom = 0;
   std::string logPlace;         // where the error log is; "" with the log off
   std::string proDoorIdentity;  // the ProDoor directory and the log's (fileIdentity)
   std::string logDirectoryIdentity;
@@ -176,7 +178,7 @@ std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const Dir
 // at most one (a work given up and not yet let go of included), and so does
 // the directory in turn.
 bool roomToWriteAside(const ListingInTurn& inTurn) {
-  return worksHeld() + (inTurn.writtenHere ? 1 : 0) < filesWrittenAside;
+  return worksNotLetGo() + (inTurn.writtenHere ? 1 : 0) < filesWrittenAside;
 }
 
 // More directories opened ahead, up to the bound, in order. One that cannot
@@ -189,7 +191,7 @@ void openAhead(Pass& pass, long inTurnNumber, const ListingInTurn& inTurn) {
   if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
   while (static_cast<long>(pass.ahead.size()) < directoriesAhead && roomToWriteAside(inTurn) &&
          static_cast<double>(pass.nextToOpen) <= run.lastDirectory &&
-         pass.heldUntil <= inTurnNumber) {
+         pass.inTurnOnlyFrom <= inTurnNumber) {
     const long k = pass.nextToOpen;
     const DirectoryNames names = namesOf(run, k);
     DirectoryAhead directory;
@@ -209,7 +211,7 @@ void openAhead(Pass& pass, long inTurnNumber, const ListingInTurn& inTurn) {
       // Done in its turn.
     }
     if (!opened) {
-      pass.heldUntil = k;
+      pass.inTurnOnlyFrom = k;
       return;
     }
     ++pass.nextToOpen;
@@ -253,11 +255,11 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
   writeLog(pass.log, visible.reports);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
-  const long hold = putInPlace(c.listing);
+  const long oldListing = putInPlace(c.listing);
   if (pass.workingAhead) {
-    letGoOnAWorker(hold);
+    letGoOfOldListingOnAWorker(oldListing);
   } else {
-    disk().letGo(hold);
+    disk().letGo(oldListing);
   }
 }
 
@@ -443,13 +445,13 @@ void runConversionPass(RunSettings& run) {
     }
     nameDirectoryInTurn(0);
     abandonWorkAhead(pass);
-    letGoOfHolds();
+    letGoOfOldListings();
     closeLog(pass.log);
     syncPlacedListings();
   } catch (...) {
     nameDirectoryInTurn(0);
     abandonWorkAhead(pass);
-    letGoOfHolds();
+    letGoOfOldListings();
     syncPlacedListingsQuietly();
     // A signal held while this directory was put in place came first.
     if (const int signalNumber = heldExitSignal()) endPassBySignal(pass, signalNumber);

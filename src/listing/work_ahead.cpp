@@ -16,7 +16,7 @@ namespace lumov {
 
 namespace {
 
-std::atomic<int> worksNotLetGo{0};
+std::atomic<int> liveWorks{0};
 
 }  // namespace
 
@@ -31,10 +31,10 @@ enum class WorkState {
 };
 
 struct WorkAhead {
-  WorkAhead() { worksNotLetGo.fetch_add(1); }
+  WorkAhead() { liveWorks.fetch_add(1); }
   ~WorkAhead() {
     conversion.reset();  // its files closed first
-    worksNotLetGo.fetch_sub(1);
+    liveWorks.fetch_sub(1);
   }
   WorkAhead(const WorkAhead&) = delete;
   WorkAhead& operator=(const WorkAhead&) = delete;
@@ -59,9 +59,9 @@ struct Workers {
   std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
-  std::vector<long> holds;                       // old listings to let go of (letGoOnAWorker)
+  std::vector<long> oldListings;                 // to let go of (letGoOfOldListingOnAWorker)
   int threads = 0;
-  int busyThreads = 0;  // holding a work, given up or not, or letting go of a hold
+  int busyThreads = 0;  // holding a work, given up or not, or letting go of an old listing
   int idleThreads = 0;  // waiting on workToDo
   bool startFailed = false;
   bool programWaits = false;
@@ -126,14 +126,14 @@ void workerLoop() {
   Workers& state = workers();
   std::unique_lock<std::mutex> held(state.lock);
   for (;;) {
-    // The holds left are the program's to let go of.
+    // The old listings left are the program's to let go of.
     if (state.ending) return;
-    if (!state.holds.empty()) {
-      const long hold = state.holds.back();
-      state.holds.pop_back();
+    if (!state.oldListings.empty()) {
+      const long oldListing = state.oldListings.back();
+      state.oldListings.pop_back();
       ++state.busyThreads;
       held.unlock();
-      disk().letGo(hold);
+      disk().letGo(oldListing);
       held.lock();
       --state.busyThreads;
       continue;
@@ -212,14 +212,14 @@ int workersAtHand() {
   return startWorkers(state);
 }
 
-void letGoOnAWorker(long hold) noexcept {
-  if (hold == 0) return;
+void letGoOfOldListingOnAWorker(long oldListing) noexcept {
+  if (oldListing == 0) return;
   Workers& state = workers();
   {
     std::lock_guard<std::mutex> held(state.lock);
-    if (state.threads > 0 && static_cast<int>(state.holds.size()) < directoriesAhead) {
+    if (state.threads > 0 && static_cast<int>(state.oldListings.size()) < directoriesAhead) {
       try {
-        state.holds.push_back(hold);
+        state.oldListings.push_back(oldListing);
         if (state.idleThreads > 0) state.workToDo.notify_one();
         return;
       } catch (...) {
@@ -227,17 +227,17 @@ void letGoOnAWorker(long hold) noexcept {
       }
     }
   }
-  disk().letGo(hold);
+  disk().letGo(oldListing);
 }
 
-void letGoOfHolds() noexcept {
+void letGoOfOldListings() noexcept {
   Workers& state = workers();
-  std::vector<long> holds;
+  std::vector<long> oldListings;
   {
     std::lock_guard<std::mutex> held(state.lock);
-    holds.swap(state.holds);
+    oldListings.swap(state.oldListings);
   }
-  for (const long hold : holds) disk().letGo(hold);
+  for (const long oldListing : oldListings) disk().letGo(oldListing);
 }
 
 void endWorkers() noexcept {
@@ -257,17 +257,17 @@ void endWorkers() noexcept {
     state.threads = 0;
     state.spareParts.swap(spareParts);
   }
-  letGoOfHolds();
+  letGoOfOldListings();
 }
 
-int worksHeld() noexcept {
-  return worksNotLetGo.load();
+int worksNotLetGo() noexcept {
+  return liveWorks.load();
 }
 
 bool workersIdle() {
   Workers& state = workers();
   std::lock_guard<std::mutex> held(state.lock);
-  return state.busyThreads == 0 && state.holds.empty();
+  return state.busyThreads == 0 && state.oldListings.empty();
 }
 
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion) {

@@ -24,7 +24,7 @@ bool workersIdle();
 
 // The works not yet let go of, given up or not, by whichever thread holds
 // them: each holds at most one file written aside.
-int worksHeld() noexcept;
+int worksNotLetGo() noexcept;
 
 // The conversion goes to the workers, which open its files, ahead of its turn.
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion);
@@ -38,12 +38,12 @@ std::exception_ptr failureOf(WorkAhead& work);
 // The old listing held by putInPlace let go of on a worker, so that freeing it
 // costs the program nothing; at once when there is none, or when already as
 // many wait as directories are worked ahead.
-void letGoOnAWorker(long hold) noexcept;
-// Every hold still waiting let go of now.
-void letGoOfHolds() noexcept;
+void letGoOfOldListingOnAWorker(long oldListing) noexcept;
+// Every old listing still waiting let go of now.
+void letGoOfOldListings() noexcept;
 // Every worker ended and joined, once each has let go of the work it holds
 // (stopped first: abandonWork, stopWorkAndWait), its stack and the parts kept for
-// reuse given back, and every hold let go of here. Workers are started again
+// reuse given back, and every old listing let go of here. Workers are started again
 // when next wanted.
 void endWorkers() noexcept;
 

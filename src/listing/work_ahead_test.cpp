@@ -185,10 +185,10 @@ TEST_F(WorkAheadTest, AFailureAheadIsKeptNotRaised) {
 TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   dir.write("FILES/D1/files.bbs", entries(40000));
   dir.write("FILES/D2/files.bbs", entries(40000));
-  const int heldBefore = worksHeld();
+  const int heldBefore = worksNotLetGo();
   std::shared_ptr<WorkAhead> dropped = startWorkAhead(conversion(1, true));
   std::shared_ptr<WorkAhead> abandoned = startWorkAhead(conversion(2, true));
-  EXPECT_EQ(worksHeld(), heldBefore + 2);
+  EXPECT_EQ(worksNotLetGo(), heldBefore + 2);
   ConvertedPart part;
   ASSERT_TRUE(takePart(*dropped, part));
   ASSERT_TRUE(takePart(*abandoned, part));
@@ -196,7 +196,7 @@ TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   abandonWork(std::move(abandoned));
   waitUntilIdle();
   EXPECT_EQ(filesWrittenAside(), 0);
-  EXPECT_EQ(worksHeld(), heldBefore);
+  EXPECT_EQ(worksNotLetGo(), heldBefore);
   EXPECT_FALSE(dir.exists("PD/dir1"));
   EXPECT_FALSE(dir.exists("PD/dir2"));
 }
@@ -210,7 +210,7 @@ TEST_F(WorkAheadTest, EndedWorkersLeaveNoHoldAndStartAgain) {
   counting.holdsLetGo = 0;
   setDisk(counting);
   ASSERT_GT(workersAtHand(), 0);
-  for (long hold = 1; hold <= 3; ++hold) letGoOnAWorker(hold);
+  for (long hold = 1; hold <= 3; ++hold) letGoOfOldListingOnAWorker(hold);
   endWorkers();
   EXPECT_EQ(counting.holdsLetGo.load(), 3);
   EXPECT_TRUE(workersIdle());
