@@ -122,6 +122,41 @@ void leaveWork(WorkAhead& work) {
   if (work.state == WorkState::stopping) work.state = WorkState::stopped;
 }
 
+// One old listing let go of, the lock held on entry and on return.
+void letGoOfOneOldListing(Workers& state, std::unique_lock<std::mutex>& held) {
+  const long oldListing = state.oldListings.back();
+  state.oldListings.pop_back();
+  ++state.busyThreads;
+  held.unlock();
+  disk().letGo(oldListing);
+  held.lock();
+  --state.busyThreads;
+}
+
+// The first work queued converted until it finishes, is given up or the
+// workers end, the lock held on entry and on return.
+void workOnNext(Workers& state, std::unique_lock<std::mutex>& held) {
+  std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
+  state.queue.pop_front();
+  ++state.busyThreads;
+  work->state = WorkState::working;
+  while (work->state == WorkState::working && !state.ending) {
+    if (work->parts.size() >= partsAhead) {
+      state.roomCame.wait(held);
+      continue;
+    }
+    convertOnce(state, *work, held);
+    tellProgram(state);
+  }
+  leaveWork(*work);
+  tellProgram(state);
+  // A work given up is let go here, its files closed on this thread.
+  held.unlock();
+  work.reset();
+  held.lock();
+  --state.busyThreads;
+}
+
 void workerLoop() {
   Workers& state = workers();
   std::unique_lock<std::mutex> held(state.lock);
@@ -129,40 +164,14 @@ void workerLoop() {
     // The old listings left are the program's to let go of.
     if (state.ending) return;
     if (!state.oldListings.empty()) {
-      const long oldListing = state.oldListings.back();
-      state.oldListings.pop_back();
-      ++state.busyThreads;
-      held.unlock();
-      disk().letGo(oldListing);
-      held.lock();
-      --state.busyThreads;
-      continue;
-    }
-    if (state.queue.empty()) {
+      letGoOfOneOldListing(state, held);
+    } else if (state.queue.empty()) {
       ++state.idleThreads;
       state.workToDo.wait(held);
       --state.idleThreads;
-      continue;
+    } else {
+      workOnNext(state, held);
     }
-    std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
-    state.queue.pop_front();
-    ++state.busyThreads;
-    work->state = WorkState::working;
-    while (work->state == WorkState::working && !state.ending) {
-      if (work->parts.size() >= partsAhead) {
-        state.roomCame.wait(held);
-        continue;
-      }
-      convertOnce(state, *work, held);
-      tellProgram(state);
-    }
-    leaveWork(*work);
-    tellProgram(state);
-    // A work given up is let go here, its files closed on this thread.
-    held.unlock();
-    work.reset();
-    held.lock();
-    --state.busyThreads;
   }
 }
 
@@ -317,6 +326,7 @@ std::exception_ptr failureOf(WorkAhead& work) {
   return work.failure;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): takes the caller's share
 void abandonWork(std::shared_ptr<WorkAhead> work) noexcept {
   if (!work) return;
   checkProgramThread();
