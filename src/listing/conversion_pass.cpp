@@ -416,42 +416,53 @@ void syncPlacedListingsQuietly() noexcept {
   std::_Exit(128 + signalNumber);  // not reached: the host ends the run
 }
 
+// Nothing ahead is waited for, and every old listing is let go of.
+void endWorkAhead(Pass& pass) noexcept {
+  nameDirectoryInTurn(0);
+  abandonWorkAhead(pass);
+  letGoOfOldListings();
+}
+
+void startWorkingAhead(Pass& pass) {
+  const RunSettings& run = pass.run;
+  pass.workingAhead = workersAtHand() > 0;
+  if (!pass.workingAhead) return;
+  pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
+  pass.proDoorIdentity = disk().fileIdentity(upperCase(run.proDoorPath));
+  pass.logDirectoryIdentity = disk().fileIdentity(upperCase(run.errorLogDir));
+}
+
+void convertEveryDirectory(Pass& pass) {
+  // Counted in whole numbers: from 2^24 on, adding 1 to a float changes
+  // nothing, and a huge ND or /Q list must still end.
+  for (long k = 1; static_cast<double>(k) <= pass.run.lastDirectory; ++k) {
+    try {
+      convertInTurn(pass, k);
+    } catch (const RunTimeError& failure) {
+      if (!goesPast(pass, failure)) throw;
+      goPast(pass, k, failure);
+    }
+    // A signal held while this directory was put in place: the run ends
+    // here, unless the next was converted before it came.
+    if (const int signalNumber = heldExitSignal()) {
+      if (!isConverted(placeAhead(pass, k + 1))) endPassBySignal(pass, signalNumber);
+    }
+  }
+}
+
 }  // namespace
 
 void runConversionPass(RunSettings& run) {
   showModeBanner(run);
   Pass pass(run);
-  pass.workingAhead = workersAtHand() > 0;
-  if (pass.workingAhead) {
-    pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
-    pass.proDoorIdentity = disk().fileIdentity(upperCase(run.proDoorPath));
-    pass.logDirectoryIdentity = disk().fileIdentity(upperCase(run.errorLogDir));
-  }
+  startWorkingAhead(pass);
   try {
-    // Counted in whole numbers: from 2^24 on, adding 1 to a float changes
-    // nothing, and a huge ND or /Q list must still end.
-    for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
-      try {
-        convertInTurn(pass, k);
-      } catch (const RunTimeError& failure) {
-        if (!goesPast(pass, failure)) throw;
-        goPast(pass, k, failure);
-      }
-      // A signal held while this directory was put in place: the run ends
-      // here, unless the next was converted before it came.
-      if (const int signalNumber = heldExitSignal()) {
-        if (!isConverted(placeAhead(pass, k + 1))) endPassBySignal(pass, signalNumber);
-      }
-    }
-    nameDirectoryInTurn(0);
-    abandonWorkAhead(pass);
-    letGoOfOldListings();
+    convertEveryDirectory(pass);
+    endWorkAhead(pass);
     closeLog(pass.log);
     syncPlacedListings();
   } catch (...) {
-    nameDirectoryInTurn(0);
-    abandonWorkAhead(pass);
-    letGoOfOldListings();
+    endWorkAhead(pass);
     syncPlacedListingsQuietly();
     // A signal held while this directory was put in place came first.
     if (const int signalNumber = heldExitSignal()) endPassBySignal(pass, signalNumber);
