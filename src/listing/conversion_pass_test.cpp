@@ -518,7 +518,7 @@ struct CheckingDisk : MemoryDisk {
     if (name == failing) failReadsOf = opened.descriptor.number();
     return opened;
   }
-  long read(int descriptor, char* buffer, long size) override {
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override {
     if (descriptor == failReadsOf) raiseRunTimeError(57, "");
     return MemoryDisk::read(descriptor, buffer, size);
   }
