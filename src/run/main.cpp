@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
-#include "listing/work_ahead.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
+#include "listing/work_ahead.h"
 #include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   PosixDisk posixDisk;
   setHost(posixHost);
   setDisk(posixDisk);
+  // The check reads the set-up only: the host is never started, so no
+  // terminal, screen log or signal handling is set up.
+  if (asksForCheck(argc, argv)) return runSetUpCheck();
   posixHost.start();
   RunOutcome outcome = runProgram();
   posixHost.finish(screen(), outcome.failureLines);
