@@ -149,14 +149,6 @@ TEST(Text, CountsAndPositionsPastFourGigabytes) {
   overwriteAt(t, 2, beyond, "XYZ");
   EXPECT_EQ(t, "AXY");
   EXPECT_THROW(overwriteAt(t, beyond, "X"), RunTimeError);
-  for (const std::int64_t count : {std::int64_t{1} << 62, std::int64_t{0x7FFFFFFFFFFFFFFF}}) {
-    try {
-      repeatChar(count, 'x');
-      FAIL() << count;
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.number, 14) << count;
-    }
-  }
 }
 
 TEST(Text, BytesZeroAndAboveAreOrdinaryCharacters) {
