@@ -29,11 +29,11 @@ const std::string diz = "Widget 2.0\r\nThe best widget, ever.\r\n";
 
 // Counts what is read, and fails reads past a point when asked to.
 struct CountingDisk : MemoryDisk {
-  long bytesRead = 0;
-  long failAfter = -1;  // bytes; -1: never
-  long read(int descriptor, char* buffer, long size) override {
+  std::int64_t bytesRead = 0;
+  std::int64_t failAfter = -1;  // bytes; -1: never
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override {
     if (failAfter >= 0 && bytesRead + size > failAfter) raiseRunTimeError(57, "");
-    long count = MemoryDisk::read(descriptor, buffer, size);
+    std::int64_t count = MemoryDisk::read(descriptor, buffer, size);
     bytesRead += count;
     return count;
   }

@@ -91,11 +91,11 @@ int hostOpen(const char* path, int flags, mode_t mode) {
   return retrying(HostOperation::open, [&] { return ::open(path, flags | O_CLOEXEC, mode); });
 }
 
-long hostRead(int descriptor, char* buffer, long size) {
-  long done = 0;
+std::int64_t hostRead(int descriptor, char* buffer, std::int64_t size) {
+  std::int64_t done = 0;
   while (done < size) {
     beforeAttempt();
-    long wanted = size - done;
+    std::int64_t wanted = size - done;
     if (faultNow(HostOperation::read, descriptor)) {
       if (errno == EINTR) continue;
       if (errno != 0) return -1;
@@ -110,10 +110,10 @@ long hostRead(int descriptor, char* buffer, long size) {
   return done;
 }
 
-bool hostWrite(int descriptor, const char* data, long size) {
+bool hostWrite(int descriptor, const char* data, std::int64_t size) {
   while (size > 0) {
     beforeAttempt();
-    long wanted = size;
+    std::int64_t wanted = size;
     if (faultNow(HostOperation::write, descriptor)) {
       if (errno == EINTR) continue;
       if (errno != 0) {

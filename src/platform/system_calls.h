@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +56,9 @@ void installHostFaults(HostFaults* faults);
 
 int hostOpen(const char* path, int flags, mode_t mode);
 // Reads until size bytes or the end of the file; the count, or -1.
-long hostRead(int descriptor, char* buffer, long size);
+std::int64_t hostRead(int descriptor, char* buffer, std::int64_t size);
 // Writes all of it; false on failure (a write that takes nothing is ENOSPC).
-bool hostWrite(int descriptor, const char* data, long size);
+bool hostWrite(int descriptor, const char* data, std::int64_t size);
 bool hostSeek(int descriptor, off_t position);
 bool hostLength(int descriptor, struct stat& info);  // fstat
 bool hostSetLength(int descriptor, off_t length);
