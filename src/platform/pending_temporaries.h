@@ -3,7 +3,9 @@
 // put listings in place and the signal handler share them without a lock.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include <string>
 
@@ -19,7 +21,9 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t previous_;
+#endif
 };
 
 // How many files can be remembered at once: the files written aside at once

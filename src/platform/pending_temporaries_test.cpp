@@ -99,6 +99,7 @@ TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
   for (int i = 0; i < temporaryRoom(); ++i) EXPECT_TRUE(remember(dir.at(std::to_string(i))));
 }
 
+#ifndef _WIN32  // Windows sends no signal to a thread
 TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
   sigset_t before, during, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
@@ -112,6 +113,7 @@ TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
     EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << s;
   }
 }
+#endif
 
 }  // namespace
 

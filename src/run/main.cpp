@@ -2,12 +2,11 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
-#include "listing/work_ahead.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
+#include "listing/work_ahead.h"
+#include "platform/native_host.h"
 #include "platform/pending_temporaries.h"
-#include "platform/posix_disk.h"
-#include "platform/posix_host.h"
 #include "platform/sanitizer_suppressions.h"
 #include "run/conventions.h"
 #include "run/driver.h"
@@ -18,13 +17,13 @@ int main(int argc, char** argv) {
   if (std::optional<std::string> answer = conventionalAnswer(argc, argv))
     return printConventionalAnswer(*answer);
   nameProgramThread();
-  PosixHost posixHost(argc, argv);
-  PosixDisk posixDisk;
-  setHost(posixHost);
-  setDisk(posixDisk);
-  posixHost.start();
+  NativeHost nativeHost(argc, argv);
+  NativeDisk nativeDisk;
+  setHost(nativeHost);
+  setDisk(nativeDisk);
+  nativeHost.start();
   RunOutcome outcome = runProgram();
-  posixHost.finish(screen(), outcome.failureLines);
+  nativeHost.finish(screen(), outcome.failureLines);
   // A worker still busy with work given up at a failure must never meet the
   // program's state as the process takes it down.
   if (!workersIdle()) {
