@@ -31,16 +31,43 @@ std::wstring absoluteWide(const std::wstring& path) {
   return full;
 }
 
-// The folder a name starts from.
+bool equalIgnoringCase(std::wstring a, std::wstring b) {
+  CharLowerBuffW(a.data(), static_cast<DWORD>(a.size()));
+  CharLowerBuffW(b.data(), static_cast<DWORD>(b.size()));
+  return a == b;
+}
+
+// Whether a native path lies in a folder or is that folder.
+bool isWithin(const std::wstring& path, std::wstring folder) {
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  if (path.size() < folder.size() || !equalIgnoringCase(path.substr(0, folder.size()), folder)) {
+    return false;
+  }
+  return path.size() == folder.size() || path[folder.size()] == L'\\' || folder.back() == L'\\';
+}
+
+// The folder a name starts from. A name that already names a place in its
+// drive's folder ("C:/srv/bbs/c/GT" with LUMOV_DRIVE_C=C:\srv\bbs\c) is that
+// host path, as a name beginning with "/" is on a POSIX host: the path is then
+// taken whole, and nothing of it is left.
 std::wstring baseFolder(std::string& path, bool& rooted) {
   rooted = true;
   if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
     char letter = path[0];
     if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
-    path.erase(0, 2);
     const std::string folder = environmentValue(std::string("LUMOV_DRIVE_") + letter);
-    if (!folder.empty()) return absoluteWide(wideFromUtf8(folder));
-    return std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
+    if (folder.empty()) {
+      path.erase(0, 2);
+      return std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
+    }
+    const std::wstring drive = absoluteWide(wideFromUtf8(folder));
+    const std::wstring native = absoluteWide(wideFromCp437(path));
+    if (path.size() >= 3 && path[2] == '/' && isWithin(native, drive)) {
+      path.clear();
+      return native;
+    }
+    path.erase(0, 2);
+    return drive;
   }
   if (!path.empty() && path[0] == '/') return absoluteWide(L"\\");
   rooted = false;
