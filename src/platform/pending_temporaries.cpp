@@ -119,6 +119,10 @@ int temporaryRoom() noexcept {
   return room;
 }
 
+std::size_t temporaryPathRoom() noexcept {
+  return longestPath;
+}
+
 bool beginCreatingTemporary() noexcept {
   temporariesBeingCreated.fetch_add(1);
   if (!temporariesEnded.load()) return true;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #endif
 
+#include <cstddef>
 #include <string>
 
 namespace lumov {
@@ -29,6 +30,8 @@ class SignalsHeld {
 // How many files can be remembered at once: the files written aside at once
 // (work_bounds.h).
 int temporaryRoom() noexcept;
+// The length from which a path cannot be remembered.
+std::size_t temporaryPathRoom() noexcept;
 // A file written aside is created between these two, by any thread, and
 // remembered before the second; false: the run is ending, create nothing.
 bool beginCreatingTemporary() noexcept;

@@ -43,7 +43,7 @@ TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
 }
 
 TEST_F(PendingTemporariesTest, APathThatCannotBeKeptIsRefused) {
-  EXPECT_FALSE(remember(dir.at(std::string(PATH_MAX, 'x'))));
+  EXPECT_FALSE(remember(dir.at(std::string(temporaryPathRoom(), 'x'))));
   EXPECT_FALSE(remember(dir.at(std::string("nul\0inside", 10))));
 }
 

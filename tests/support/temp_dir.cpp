@@ -11,6 +11,15 @@ namespace lumov {
 
 namespace fs = std::filesystem;
 
+std::string hostWritten(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
 #ifdef _WIN32
 // No mkdtemp: a name tried until one is free.
 TempDir::TempDir() {
