@@ -1,5 +1,7 @@
 #include "platform/posix_disk.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -116,6 +118,31 @@ TEST_F(PosixDiskTest, AReplacementThatCannotBeRememberedIsNotBegun) {
   EXPECT_EQ(dir.read("pd/dir1"), "the old listing");
   for (const std::string& path : filling) forgetTemporary(path);
   EXPECT_EQ(failureOf(beginAndAbandon), 0);
+  EXPECT_FALSE(anythingWrittenAside());
+}
+
+// Removing a name that is a link removes the link, never the file it leads
+// to; opening or removing through another user's link is 75, and that file is
+// neither read nor written.
+TEST_F(PosixDiskTest, LinksOfAnotherUserAreNeitherFollowedNorRemoved) {
+  std::filesystem::create_symlink(dir.at("a.txt"), dir.at("pd/mine"));
+  EXPECT_EQ(failureOf([] { disk().remove("C:\\PD\\MINE"); }), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.at("pd/mine")));
+  EXPECT_EQ(dir.read("a.txt"), "some text");
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  const std::string theirs = dir.at("pd/theirs");
+  std::filesystem::create_symlink(dir.at("a.txt"), theirs);
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  const DiskAccess accesses[] = {DiskAccess::read, DiskAccess::readRegular, DiskAccess::write,
+                                 DiskAccess::readWrite};
+  for (DiskAccess access : accesses) {
+    EXPECT_EQ(failureOf([access] { disk().open("C:\\PD\\theirs", access); }), 75);
+  }
+  EXPECT_EQ(failureOf([] { disk().remove("C:\\PD\\theirs"); }), 75);
+  EXPECT_EQ(failureOf([] { disk().beginReplacement("C:\\PD\\theirs"); }), 75);
+  EXPECT_EQ(failureOf([] { disk().kindOf("C:\\PD\\theirs"); }), 75);
+  EXPECT_TRUE(std::filesystem::is_symlink(theirs));
+  EXPECT_EQ(dir.read("a.txt"), "some text");
   EXPECT_FALSE(anythingWrittenAside());
 }
 
