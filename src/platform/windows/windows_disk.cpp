@@ -82,13 +82,18 @@ void failIfInjected(HostOperation operation, int descriptor, DiskAccess access) 
   fail(operation == HostOperation::open ? errorForOpen(errno, access) : errorForFault(errno));
 }
 
-// A call tried again while another program holds the file for a moment.
+// A call tried again while another program holds the file for a moment; a
+// move over a file held open is refused as access denied, with or without
+// FILE_SHARE_DELETE, also when only that hold is in the way.
 template <class Call>
-bool retryingSharing(Call call) {
+bool retryingSharing(Call call, bool deniedWhileHeld = false) {
   for (int attempt = 0;; ++attempt) {
     if (call()) return true;
-    if (!isSharingViolation(GetLastError()) || attempt == sharingRetries) return false;
+    const DWORD code = GetLastError();
+    const bool held = isSharingViolation(code) || (deniedWhileHeld && code == ERROR_ACCESS_DENIED);
+    if (!held || attempt == sharingRetries) return false;
     Sleep(sharingPauseMilliseconds);
+    SetLastError(code);
   }
 }
 
@@ -426,10 +431,12 @@ std::int64_t WindowsDisk::putInPlace(Replacement& replacement) {
   int failure = 0;
   if (hostFaultDue(HostOperation::rename) && errno != 0) {
     failure = errorForOpen(errno, DiskAccess::write);
-  } else if (!retryingSharing([&] {
-               return MoveFileExW(temporary.c_str(), target.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-             })) {
+  } else if (!retryingSharing(
+                 [&] {
+                   return MoveFileExW(temporary.c_str(), target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                 },
+                 true)) {
     failure = errorForWindows(GetLastError());
   }
   if (failure != 0) DeleteFileW(temporary.c_str());
