@@ -76,10 +76,21 @@ HANDLE forget(int descriptor) {
   return handle;
 }
 
-// A fault a test injects, as the number the same host error has on POSIX.
+// The errno of a fault a test injects into this call, 0 when none: an
+// interrupted call is made again, and a short transfer is continued, as on
+// POSIX.
+int injectedError(HostOperation operation, int descriptor = -1) {
+  while (hostFaultDue(operation, descriptor)) {
+    if (errno != EINTR && errno != 0) return errno;
+  }
+  return 0;
+}
+
+// The same as the number that host error has on POSIX.
 void failIfInjected(HostOperation operation, int descriptor, DiskAccess access) {
-  if (!hostFaultDue(operation, descriptor) || errno == 0) return;
-  fail(operation == HostOperation::open ? errorForOpen(errno, access) : errorForFault(errno));
+  const int error = injectedError(operation, descriptor);
+  if (error == 0) return;
+  fail(operation == HostOperation::open ? errorForOpen(error, access) : errorForFault(error));
 }
 
 // A call tried again while another program holds the file for a moment; a
@@ -235,6 +246,12 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+    // A drive that is not there is a missing path, whatever Windows says.
+    DWORD folder;
+    if (code == ERROR_FILE_NOT_FOUND &&
+        !(attributesOf(parentPath(path), folder) && isFolder(folder))) {
+      fail(76);
+    }
     if (code == ERROR_FILE_NOT_FOUND && !reading) fail(76);
     fail(errorForWindows(code));
   }
@@ -253,10 +270,8 @@ std::int64_t WindowsDisk::read(int descriptor, char* buffer, std::int64_t size) 
   std::int64_t done = 0;
   while (done < size) {
     std::int64_t wanted = std::min<std::int64_t>(size - done, 1 << 30);
-    if (hostFaultDue(HostOperation::read, descriptor)) {
-      if (errno != 0) fail(errorForFault(errno));
-      if (wanted > 1) wanted /= 2;
-    }
+    if (const int error = injectedError(HostOperation::read, descriptor))
+      fail(errorForFault(error));
     DWORD got = 0;
     if (!ReadFile(handle, buffer + done, static_cast<DWORD>(wanted), &got, nullptr)) {
       if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) break;
@@ -272,17 +287,13 @@ void WindowsDisk::write(int descriptor, const char* data, std::int64_t size) {
   HANDLE handle = handleOf(descriptor);
   while (size > 0) {
     std::int64_t wanted = std::min<std::int64_t>(size, 1 << 30);
-    if (hostFaultDue(HostOperation::write, descriptor)) {
-      if (errno != 0) {
-        // A disk that fills in the middle of the write.
-        const int error = errno;
-        DWORD part = 0;
-        if (installedHostFaults()->partWritten && size > 1) {
-          WriteFile(handle, data, static_cast<DWORD>(wanted / 2), &part, nullptr);
-        }
-        fail(errorForFault(error));
+    if (const int error = injectedError(HostOperation::write, descriptor)) {
+      // A disk that fills in the middle of the write.
+      DWORD part = 0;
+      if (installedHostFaults()->partWritten && size > 1) {
+        WriteFile(handle, data, static_cast<DWORD>(wanted / 2), &part, nullptr);
       }
-      if (wanted > 1) wanted /= 2;
+      fail(errorForFault(error));
     }
     DWORD written = 0;
     if (!WriteFile(handle, data, static_cast<DWORD>(wanted), &written, nullptr))
@@ -323,12 +334,11 @@ void WindowsDisk::seek(int descriptor, std::int64_t position) {
 }
 
 void WindowsDisk::close(int descriptor) {
-  const bool injected = hostFaultDue(HostOperation::close, descriptor) && errno != 0;
-  const int injectedError = errno;
+  const int injected = injectedError(HostOperation::close, descriptor);
   HANDLE handle = forget(descriptor);
   if (handle == INVALID_HANDLE_VALUE) return;
   const bool closed = CloseHandle(handle) != 0;
-  if (injected) fail(errorForFault(injectedError));
+  if (injected != 0) fail(errorForFault(injected));
   if (!closed) failWithLastError();
 }
 
@@ -361,6 +371,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   DWORD folderAttributes;
   if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes)) fail(76);
   replacement.place = placeKey(target);
+  replacement.identity = identityAt(target);
 
   failIfInjected(HostOperation::createTemporary, -1, DiskAccess::write);
   WindowsPath temporary;
@@ -398,8 +409,8 @@ void WindowsDisk::makeDurable(Replacement& replacement) {
   const int descriptor = replacement.descriptor.release();
   HANDLE handle = forget(descriptor);
   int failure = 0;
-  if (hostFaultDue(HostOperation::sync, descriptor) && errno != 0) {
-    failure = errorForFault(errno);
+  if (const int error = injectedError(HostOperation::sync, descriptor)) {
+    failure = errorForFault(error);
   } else if (!FlushFileBuffers(handle)) {
     failure = errorForWindows(GetLastError());
   }
@@ -408,16 +419,15 @@ void WindowsDisk::makeDurable(Replacement& replacement) {
   if (failure == 0 && attributes != 0) {
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = attributes;
-    if (hostFaultDue(HostOperation::changeMode, descriptor) && errno != 0) {
-      failure = errorForFault(errno);
+    if (const int error = injectedError(HostOperation::changeMode, descriptor)) {
+      failure = errorForFault(error);
     } else if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
       failure = errorForWindows(GetLastError());
     }
   }
-  const bool injected = hostFaultDue(HostOperation::close, descriptor) && errno != 0;
-  const int injectedError = errno;
+  const int injected = injectedError(HostOperation::close, descriptor);
   if (!CloseHandle(handle) && failure == 0) failure = errorForWindows(GetLastError());
-  if (injected && failure == 0) failure = errorForFault(injectedError);
+  if (injected != 0 && failure == 0) failure = errorForFault(injected);
   if (failure != 0) fail(failure);
 }
 
@@ -429,8 +439,8 @@ std::int64_t WindowsDisk::putInPlace(Replacement& replacement) {
   const std::string remembered = replacement.temporary;
   replacement.temporary.clear();
   int failure = 0;
-  if (hostFaultDue(HostOperation::rename) && errno != 0) {
-    failure = errorForOpen(errno, DiskAccess::write);
+  if (const int error = injectedError(HostOperation::rename)) {
+    failure = errorForOpen(error, DiskAccess::write);
   } else if (!retryingSharing(
                  [&] {
                    return MoveFileExW(temporary.c_str(), target.c_str(),
