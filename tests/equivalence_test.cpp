@@ -9,6 +9,7 @@
 // and with the listings on a small file system that fills.
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -45,8 +46,8 @@ struct Scenario {
   int statusOnOneProcessor;  // what the fixture is built to give
   ListingsOn listingsOn = ListingsOn::drive;
   int sizeKiB = 0;                      // of the small file system
-  unsigned long openFileLimit = 0;      // 0: none
-  unsigned long addressSpaceLimit = 0;  // bytes; 0: none
+  std::uint64_t openFileLimit = 0;      // 0: none
+  std::uint64_t addressSpaceLimit = 0;  // bytes; 0: none
 };
 
 // What a run leaves. The clock's date and time on the screen are masked: the

@@ -64,7 +64,7 @@ void writeLine(TextFile& file, std::string_view text);  // text, CR, LF
 // for size bytes (size below 65536) at the end of what is pending, valid until
 // endLine, which takes the bytes up to end and a line end. Failures are those
 // of writeLine.
-char* startLine(TextFile& file, long size);
+char* startLine(TextFile& file, std::int64_t size);
 void endLine(TextFile& file, const char* end);
 
 // Writes what is pending now (for append, all of it or, after a failure,

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -403,7 +404,7 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const std::string line(1000, 'x');
   struct Case {
     const char* label;
-    long failingWrite;  // the write that finds the disk full; 0: none
+    std::int64_t failingWrite;  // the write that finds the disk full; 0: none
     int lines;
     bool close;
   };
@@ -435,7 +436,7 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
 // writing failed with; the old file stays until it is put in place, and after
 // any failure, with nothing beside it.
 TEST_F(FilesTest, MadeDurableAheadAndPutInPlaceLater) {
-  for (const long failingWrite : {0L, 1L}) {
+  for (const std::int64_t failingWrite : {0, 1}) {
     dir.write("pd/dir1", "old\r\n");
     RunTimeError failure(0, "");
     {
@@ -549,13 +550,13 @@ TEST_F(FilesTest, LinesBuiltInPlaceAreWrittenAsWriteLineWritesThem) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i)
     lines.emplace_back(random() % 300, static_cast<char>('a' + i % 26));
-  long writes[2] = {};
+  std::int64_t writes[2] = {};
   for (int inPlace = 0; inPlace < 2; ++inPlace) {
     InjectedFaults counting(HostOperation::write, 0, 0);
     TextFile file = openForOutput(inPlace ? "C:\\built" : "C:\\written");
     for (const std::string& line : lines) {
       if (inPlace) {
-        char* room = startLine(file, static_cast<long>(line.size()) + 10);
+        char* room = startLine(file, static_cast<std::int64_t>(line.size()) + 10);
         std::memcpy(room, line.data(), line.size());
         endLine(file, room + line.size());
       } else {

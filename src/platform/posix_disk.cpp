@@ -492,4 +492,66 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
   throw;
 }
 
+namespace {
+
+// Whether this user may write the path, as the host answers it for the
+// checks; a check is no operation of the run, and outside the fault seam.
+bool userMayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The status a change looks at: a replacement's through its link, as
+// beginReplacement follows it; false when the name is not there.
+bool statusForChange(std::string& path, DiskChange change, struct stat& info) {
+  if (change == DiskChange::create || change == DiskChange::append) return statusOf(path, info);
+  const bool exists = hostLinkStatus(path.c_str(), info);
+  if (!exists && errno != ENOENT) fail(errorForLookup(errno));
+  if (!exists || change != DiskChange::replace || !S_ISLNK(info.st_mode)) return exists;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  return statusOf(path, info);
+}
+
+// An existing file: what opening it, or removing it, refuses.
+void checkFileForChange(const std::string& path, const struct stat& info, DiskChange change) {
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (change == DiskChange::append && grantsNoRead(info)) fail(75);
+  const bool removesOnly = change == DiskChange::remove;
+  if ((!removesOnly || S_ISREG(info.st_mode)) && grantsNoWrite(info)) fail(75);
+  if (!removesOnly && !userMayWrite(path)) fail(errorForOpen(errno, DiskAccess::write));
+}
+
+// A file created, written aside or removed in the directory of path.
+void checkDirectoryForChange(const std::string& path) {
+  const std::string directory = parentOf(path);
+  struct stat info;
+  if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
+  if (grantsNoWrite(info)) fail(75);
+  if (!userMayWrite(directory)) fail(errorForOpen(errno, DiskAccess::write));
+}
+
+}  // namespace
+
+// The checks open, beginReplacement and remove make before they change
+// anything, and the host's own answer to whether this user may write.
+void PosixDisk::checkChange(const std::string& name, DiskChange change) try {
+  std::string path = resolveHostPath(name);
+  struct stat info;
+  const bool exists = statusForChange(path, change, info);
+  if (!exists && change == DiskChange::remove) fail(missingFileError(path));
+  if (exists) checkFileForChange(path, info, change);
+  if (!exists || change == DiskChange::replace || change == DiskChange::remove) {
+    checkDirectoryForChange(path);
+  }
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+std::string PosixDisk::hostPathOf(const std::string& name) noexcept {
+  return lumov::hostPathOf(name);
+}
+
 }  // namespace lumov

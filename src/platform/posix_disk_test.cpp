@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -86,6 +87,58 @@ TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
       EXPECT_EQ(failureOf(c.run), 67);
     }
   }
+}
+
+// Sizes and positions past 4 GiB on every host, 32-bit ones too: a sparse
+// file, so that nothing is written but the byte at the end.
+TEST_F(PosixDiskTest, AFilePastFourGigabytesIsReadAndWrittenWhole) {
+  const std::int64_t beyond = (std::int64_t{1} << 32) + 3;
+  OpenedFile file = disk().open("C:\\big", DiskAccess::readWrite);
+  const int descriptor = file.descriptor.number();
+  disk().setLength(descriptor, beyond + 1);
+  EXPECT_EQ(disk().length(descriptor), beyond + 1);
+  disk().seek(descriptor, beyond);
+  disk().write(descriptor, "Z", 1);
+  disk().seek(descriptor, beyond - 1);
+  char bytes[4] = {};
+  EXPECT_EQ(disk().read(descriptor, bytes, sizeof bytes), 2);
+  EXPECT_EQ(std::string(bytes, 2), std::string("\0Z", 2));
+  EXPECT_EQ(std::filesystem::file_size(dir.at("big")), static_cast<std::uintmax_t>(beyond + 1));
+}
+
+// A change checked raises what making it raises, and changes nothing.
+TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+  dir.write("ro/file", "kept");
+  fs::permissions(dir.at("ro/file"), readOnly);
+  dir.write("rodir/file", "kept");
+  fs::permissions(dir.at("rodir"), readOnly | fs::perms::owner_exec);
+  dir.makeDirectory("pd/sub");
+  const char* const names[] = {"C:/pd/dir1",   "C:/pd/dir2", "C:/nope/dir1",
+                               "C:/pd/sub",    "C:/ro/file", "C:/rodir/file",
+                               "C:/rodir/new", "C:/a.txt/x", "Q:/pd/dir1"};
+  Disk& disk = lumov::disk();
+  for (const std::string name : names) {
+    const int replaced = failureOf([&] {
+      Replacement r = disk.beginReplacement(name);
+      disk.abandonReplacement(r);
+    });
+    // Too many files written aside (67) is a shortage of the moment, which no
+    // check can tell beforehand.
+    if (replaced != 67) {
+      EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::replace); }), replaced) << name;
+    }
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::append); }),
+              failureOf([&] { disk.open(name, DiskAccess::readWrite); }))
+        << name;
+    // Last: opening for writing creates the file.
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::create); }),
+              failureOf([&] { disk.open(name, DiskAccess::write); }))
+        << name;
+    EXPECT_FALSE(anythingWrittenAside());
+  }
+  fs::permissions(dir.at("rodir"), fs::perms::owner_all);
 }
 
 // A directory removed while the run lists it or syncs it is missing, as any

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   NativeDisk nativeDisk;
   setHost(nativeHost);
   setDisk(nativeDisk);
+  // The check reads the set-up only: the host is never started, so no
+  // terminal, screen log or signal handling is set up.
+  if (asksForCheck(argc, argv)) return runSetUpCheck();
   nativeHost.start();
   RunOutcome outcome = runProgram();
   nativeHost.finish(screen(), outcome.failureLines);

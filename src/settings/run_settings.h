@@ -1,6 +1,7 @@
 // The one record of a run's state, filled in the order of the run's steps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@ namespace lumov {
 struct TextTable {
   std::vector<std::string> entries;  // entries[0] is entry 1
 };
-const std::string& tableEntry(const TextTable& table, long n);
-void setTableEntry(TextTable& table, long n, std::string text);
+const std::string& tableEntry(const TextTable& table, std::int64_t n);
+void setTableEntry(TextTable& table, std::int64_t n, std::string text);
 
 struct RunSettings {
   std::string gtPath;
@@ -38,6 +39,9 @@ struct RunSettings {
   // Opt-in checks of the listing against the disk; only "YES" turns one on.
   std::string descriptionsFromArchives;  // DZ: a missing description from FILE_ID.DIZ
   std::string checkFilesOnDisk;          // CF: files missing from the disk or from files.bbs
+  // KG: a failure in one directory's own files is logged and shown, and the
+  // pass goes on with the next directory.
+  std::string keepGoing;
 
   float firstDirectory = 1;
   float lastDirectory = 0;
@@ -59,6 +63,9 @@ struct RunSettings {
   // adds its own before it draws anything, so that one that fails still names
   // its cause.
   std::vector<std::string> reportLines;
+  // With KG=YES, the number of the first directory failure the pass went
+  // past (0: none), which the run ends with.
+  int firstDirectoryFailure = 0;
 };
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
