@@ -99,6 +99,10 @@ class Disk {
   // The descriptor is closed whether or not this raises.
   virtual void close(int descriptor) = 0;
   virtual void remove(const std::string& name) = 0;
+  // remove for a file that is begun again (the error log): the file the next
+  // open makes under the name takes the old one's permission bits, and its
+  // owner and group where the process may give them.
+  virtual void removeToMakeAnew(const std::string& name) { remove(name); }
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual Replacement beginReplacement(const std::string& name) = 0;
   // The file written aside made durable, given what it takes of the old file,
@@ -118,6 +122,14 @@ class Disk {
   // for two names of one file whatever their letter case; "" when that cannot be told for certain
   // (a link, a failure to look). Never raises.
   virtual std::string placeOf(const std::string& name) noexcept = 0;
+
+  // The file a name leads to, the same whatever name, link or letter case
+  // reaches it: "" when there is none (not even a link), "?" when that cannot
+  // be told (a link that leads nowhere, a failure to look). Never raises.
+  virtual std::string fileIdentity(const std::string& name) noexcept {
+    (void)name;
+    return "?";
+  }
 
   virtual FileKind kindOf(const std::string& name) = 0;
   // Whether opening the name for reading may wait (it is there and no regular

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "foundation/text.h"
+
 namespace lumov {
 
 namespace {
@@ -20,6 +22,10 @@ void setTableEntry(TextTable& table, std::int64_t n, std::string text) {
   if (static_cast<std::size_t>(n) > table.entries.size())
     table.entries.resize(static_cast<std::size_t>(n));
   table.entries[static_cast<std::size_t>(n - 1)] = std::move(text);
+}
+
+bool settingIsOn(const std::string& value) {
+  return upperCase(trimBoth(value)) == "YES";
 }
 
 std::string dropFinalBackslash(const std::string& directory) {
