@@ -138,4 +138,8 @@ bool WindowsHost::startThread(void (*work)()) {
   return startThreadWithSignalsHeld(work);
 }
 
+void WindowsHost::joinThreads() {
+  joinStartedThreads();
+}
+
 }  // namespace lumov

@@ -35,6 +35,7 @@ class WindowsHost : public Host {
   [[noreturn]] void endBySignal(int signalNumber) override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
+  void joinThreads() override;
 
  private:
   std::string commandLine_;

@@ -4,18 +4,50 @@
 
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/threads.h"
 
 namespace lumov {
 
+namespace {
+
+struct StartedThreads {
+  std::mutex lock;
+  std::vector<std::thread> threads;
+};
+
+// Never destroyed: a thread still working when the process ends must not be
+// taken for one that was forgotten.
+StartedThreads& startedThreads() {
+  static StartedThreads* started = new StartedThreads;
+  return *started;
+}
+
+}  // namespace
+
 bool startThreadWithSignalsHeld(void (*work)()) noexcept {
   try {
-    std::thread(work).detach();
+    StartedThreads& started = startedThreads();
+    std::lock_guard<std::mutex> held(started.lock);
+    started.threads.emplace_back(work);
     return true;
   } catch (...) {
     return false;
+  }
+}
+
+void joinStartedThreads() noexcept {
+  StartedThreads& started = startedThreads();
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> held(started.lock);
+    threads.swap(started.threads);
+  }
+  for (std::thread& thread : threads) {
+    if (thread.joinable()) thread.join();
   }
 }
 
