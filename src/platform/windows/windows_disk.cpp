@@ -480,6 +480,23 @@ std::string WindowsDisk::placeOf(const std::string& name) noexcept {
   }
 }
 
+std::string WindowsDisk::fileIdentity(const std::string& name) noexcept {
+  try {
+    const WindowsPath path = windowsPathOf(name);
+    HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : "?";
+    }
+    std::string identity = identityOfHandle(handle);
+    CloseHandle(handle);
+    return identity.empty() ? "?" : identity;
+  } catch (...) {
+    return "?";
+  }
+}
+
 FileKind WindowsDisk::kindOf(const std::string& name) try {
   DWORD attributes;
   if (!attributesOf(windowsPathOf(name), attributes)) return FileKind::missing;
@@ -515,6 +532,28 @@ std::vector<std::string> WindowsDisk::fileNames(const std::string& directory) tr
 } catch (RunTimeError& error) {
   nameFailure(error, directory);
   throw;
+}
+
+// What the change would meet: a folder or a read-only file in its place, or
+// no folder to make it in.
+void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
+  const WindowsPath path = windowsPathOf(name);
+  DWORD attributes;
+  if (attributesOf(path, attributes)) {
+    if (isFolder(attributes) || isReadOnly(attributes)) fail(75);
+    return;
+  }
+  DWORD folder;
+  const bool inFolder = attributesOf(parentPath(path), folder) && isFolder(folder);
+  if (change == DiskChange::remove) fail(inFolder ? 53 : 76);
+  if (!inFolder) fail(76);
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+std::string WindowsDisk::hostPathOf(const std::string& name) noexcept {
+  return windowsHostPathOf(name);
 }
 
 }  // namespace lumov

@@ -23,8 +23,11 @@ class WindowsDisk : public Disk {
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;
+  std::string fileIdentity(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
+  void checkChange(const std::string& name, DiskChange change) override;
+  std::string hostPathOf(const std::string& name) noexcept override;
 };
 
 }  // namespace lumov
