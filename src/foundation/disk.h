@@ -77,6 +77,9 @@ struct Replacement {
   std::int64_t group = -1;
   std::string directory;  // the host path of the target's directory
   std::string place;      // where the target is, as placeOf gives it
+  // The target's identity as open gives it, where that is not its host path
+  // (a file index); "" where it is.
+  std::string identity;
 };
 
 class Disk {

@@ -213,8 +213,10 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     if (mode == FileMode::replacement) {
       Replacement replacement = d.beginReplacement(name);
       try {
-        if (!ahead) checkNotOpenForWriting(replacement.target);
-        TextFile file = startFile(mode, name, replacement.target, !ahead);
+        const std::string identity =
+            replacement.identity.empty() ? replacement.target : replacement.identity;
+        if (!ahead) checkNotOpenForWriting(identity);
+        TextFile file = startFile(mode, name, identity, !ahead);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {

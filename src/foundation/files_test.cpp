@@ -247,7 +247,9 @@ TEST_F(FilesTest, FailuresGiveTheirRunTimeErrorNumbers) {
       {Operation::input, "C:\\missing.txt", 53},
       {Operation::remove, "C:\\missing.txt", 53},
       {Operation::remove, "C:\\GONE.TXT", 0},
+#ifndef _WIN32  // Windows has no folders without write permission
       {Operation::remove, "C:\\rodir\\kept.txt", 75},
+#endif
       {Operation::input, "C:\\NOPE\\x.txt", 76},
       {Operation::output, "C:\\NOPE\\x.txt", 76},
       {Operation::replacement, "C:\\NOPE\\x.txt", 76},
@@ -262,9 +264,11 @@ TEST_F(FilesTest, FailuresGiveTheirRunTimeErrorNumbers) {
       {Operation::append, "C:\\ro.txt", 75},
       {Operation::replacement, "C:\\ro.txt", 75},
       {Operation::remove, "C:\\ro.txt", 75},
+#ifndef _WIN32  // nor files that can be written but not read
       {Operation::append, "C:\\wo.txt", 75},
       {Operation::output, "C:\\rodir\\new.txt", 75},
       {Operation::replacement, "C:\\rodir\\new.txt", 75},
+#endif
       {Operation::input, std::string("C:\\a\0b", 6), 64},
       {Operation::output, "C:\\" + std::string(300, 'n'), 64},
       {Operation::input, "", 52},
@@ -313,9 +317,11 @@ TEST_F(FilesTest, ReplacementTakesTheOldNameAndPermissionsOnlyWhenClosed) {
   closeFile(listing);
   EXPECT_EQ(dir.read("pd/DIR1"), "new\r\n");
   EXPECT_EQ(entries("pd"), Lines{"DIR1"});
+#ifndef _WIN32  // where a replacement takes the old one's attributes instead
   struct stat info;
   ASSERT_EQ(stat(dir.at("pd/DIR1").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
 
   TextFile fresh = openForReplacement("C:\\PD\\dir2");
   EXPECT_FALSE(dir.exists("pd/dir2"));
@@ -331,9 +337,11 @@ TEST_F(FilesTest, ReplacementKeepsTheBitsItBeganWith) {
   TextFile listing = openForReplacement("C:\\PD\\dir1");
   chmod(dir.at("pd/dir1").c_str(), 0666);  // changed meanwhile
   closeFile(listing);
+#ifndef _WIN32
   struct stat info;
   ASSERT_EQ(stat(dir.at("pd/dir1").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
 
   // The status of the old listing cannot be read: nothing is written aside.
   {

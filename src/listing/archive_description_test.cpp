@@ -235,6 +235,7 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
 // Compressions that libarchive would hand to another program (lrzip, grzip,
 // and lzop where it was built without its library) are not enabled: such a
 // program, if there is one, never runs, and the file is no archive read here.
+#ifndef _WIN32  // the programs are shell scripts
 TEST_F(ArchiveDescriptionTest, NoOtherProgramRuns) {
   TempDir programs;
   for (const char* name : {"lrzip", "grzip", "lzop"}) {
@@ -253,6 +254,7 @@ TEST_F(ArchiveDescriptionTest, NoOtherProgramRuns) {
   EXPECT_EQ(grzipReason, "not an archive");
   EXPECT_FALSE(programs.exists("ran"));
 }
+#endif
 
 // Members passed are skipped by seeking where the format allows: a large
 // first member costs no reading.

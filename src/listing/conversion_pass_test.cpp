@@ -44,7 +44,7 @@ int colourAt(int row, int column) {
 std::set<std::string> filesUnder(const std::string& root) {
   std::set<std::string> names;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    names.insert(std::filesystem::relative(item.path(), root).string());
+    names.insert(std::filesystem::relative(item.path(), root).generic_string());
   }
   return names;
 }
@@ -519,6 +519,9 @@ TEST_P(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) 
   EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
 
+  // Windows removes no read-only file.
+  std::filesystem::permissions(dir.at("PD/dir1"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
   std::filesystem::remove(dir.at("PD/dir1"));
   dir.makeDirectory("PD/dir1/inside");
   EXPECT_EQ(failureOfPass(), 75) << "a directory";
