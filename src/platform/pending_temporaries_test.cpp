@@ -43,7 +43,7 @@ TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
 }
 
 TEST_F(PendingTemporariesTest, APathThatCannotBeKeptIsRefused) {
-  EXPECT_FALSE(remember(dir.at(std::string(PATH_MAX, 'x'))));
+  EXPECT_FALSE(remember(dir.at(std::string(temporaryPathRoom(), 'x'))));
   EXPECT_FALSE(remember(dir.at(std::string("nul\0inside", 10))));
 }
 
@@ -99,6 +99,7 @@ TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
   for (int i = 0; i < temporaryRoom(); ++i) EXPECT_TRUE(remember(dir.at(std::to_string(i))));
 }
 
+#ifndef _WIN32  // Windows sends no signal to a thread
 TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
   sigset_t before, during, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
@@ -112,6 +113,7 @@ TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
     EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << s;
   }
 }
+#endif
 
 }  // namespace
 
