@@ -322,6 +322,7 @@ bool placeWorkAhead(Pass& pass, Turn& turn) {
   return false;
 }
 
+// The directory converted on this thread, in its turn, and put in place.
 void placeConvertedHere(Pass& pass, Turn& turn) {
   const std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, turn.names, false);
   nameDirectoryInTurn(c->place);
