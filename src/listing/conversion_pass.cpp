@@ -1,5 +1,6 @@
 #include "listing/conversion_pass.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -255,7 +256,7 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
   writeLog(pass.log, visible.reports);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
-  const long oldListing = putInPlace(c.listing);
+  const std::int64_t oldListing = putInPlace(c.listing);
   if (pass.workingAhead) {
     letGoOfOldListingOnAWorker(oldListing);
   } else {

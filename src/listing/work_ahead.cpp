@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -59,7 +60,7 @@ struct Workers {
   std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
-  std::vector<long> oldListings;                 // to let go of (letGoOfOldListingOnAWorker)
+  std::vector<std::int64_t> oldListings;         // to let go of (letGoOfOldListingOnAWorker)
   int threads = 0;
   int busyThreads = 0;  // holding a work, given up or not, or letting go of an old listing
   int idleThreads = 0;  // waiting on workToDo
@@ -124,7 +125,7 @@ void leaveWork(WorkAhead& work) {
 
 // One old listing let go of, the lock held on entry and on return.
 void letGoOfOneOldListing(Workers& state, std::unique_lock<std::mutex>& held) {
-  const long oldListing = state.oldListings.back();
+  const std::int64_t oldListing = state.oldListings.back();
   state.oldListings.pop_back();
   ++state.busyThreads;
   held.unlock();
@@ -221,7 +222,7 @@ int workersAtHand() {
   return startWorkers(state);
 }
 
-void letGoOfOldListingOnAWorker(long oldListing) noexcept {
+void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept {
   if (oldListing == 0) return;
   Workers& state = workers();
   {
@@ -241,12 +242,12 @@ void letGoOfOldListingOnAWorker(long oldListing) noexcept {
 
 void letGoOfOldListings() noexcept {
   Workers& state = workers();
-  std::vector<long> oldListings;
+  std::vector<std::int64_t> oldListings;
   {
     std::lock_guard<std::mutex> held(state.lock);
     oldListings.swap(state.oldListings);
   }
-  for (const long oldListing : oldListings) disk().letGo(oldListing);
+  for (const std::int64_t oldListing : oldListings) disk().letGo(oldListing);
 }
 
 void endWorkers() noexcept {
