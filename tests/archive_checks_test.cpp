@@ -42,11 +42,11 @@ void writeArchiveArea(const TempDir& area, const std::string& extraSettings) {
              "DOTTED.ZIP     4 07-08-96 .\r\n"
              "KEPT.ZIP       6 08-09-97 Its own description, kept\r\n"
              "..\\OUT.ZIP     1 09-10-98\r\n");
-  area.write(areaFile("files/arc/diz.zip"),
-             makeArchive(ArchiveFormat::zip,
-                         {{"WIDGET.EXE", "MZ"},
-                          {"FILE_ID.DIZ", std::string(widgetDescription,
-                                                      sizeof widgetDescription - 1)}}));
+  area.write(
+      areaFile("files/arc/diz.zip"),
+      makeArchive(ArchiveFormat::zip,
+                  {{"WIDGET.EXE", "MZ"},
+                   {"FILE_ID.DIZ", std::string(widgetDescription, sizeof widgetDescription - 1)}}));
   area.write(areaFile("files/arc/SDI.LZH"),
              makeLhaArchive({{"SERIAL.COM", "\xcd\x20"}, {"desc.sdi", "Serial tools\r\n"}}));
   area.write(areaFile("files/arc/plain.7z"),

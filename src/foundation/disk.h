@@ -40,7 +40,7 @@ class Descriptor {
 };
 
 enum class DiskAccess {
-  read,       // an existing file, from its first byte
+  read,  // an existing file, from its first byte
   // The same for work done ahead: only a regular file, found so without
   // waiting (a named pipe is never opened); any other kind fails with 75.
   readRegular,
@@ -102,8 +102,8 @@ class Disk {
   // Closes and removes the file written aside; never raises. Safe on any thread.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
   // The place a name leads to (its directory and its name there), the same
-  // for two names of one file whatever their letter case; "" when that cannot be told for certain (a
-  // link, a failure to look). Never raises.
+  // for two names of one file whatever their letter case; "" when that cannot be told for certain
+  // (a link, a failure to look). Never raises.
   virtual std::string placeOf(const std::string& name) noexcept = 0;
 
   virtual FileKind kindOf(const std::string& name) = 0;

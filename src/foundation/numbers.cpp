@@ -158,11 +158,11 @@ char* writeNumberText(char* out, float x) {
     if (whole >= 10000000) return writeLargeWholeNumber(out, whole);
     // Written in place, its digits counted first: a total comes this way
     // after every entry.
-    const int count = whole < 10       ? 1
-                      : whole < 100    ? 2
-                      : whole < 1000   ? 3
-                      : whole < 10000  ? 4
-                      : whole < 100000 ? 5
+    const int count = whole < 10        ? 1
+                      : whole < 100     ? 2
+                      : whole < 1000    ? 3
+                      : whole < 10000   ? 4
+                      : whole < 100000  ? 5
                       : whole < 1000000 ? 6
                                         : 7;
     writeDigitsBefore(out + count, whole);

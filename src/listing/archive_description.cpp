@@ -59,8 +59,8 @@ struct ArchiveFile {
   long unpacked = 0;   // of members read through, against limits->unpackedBytes
   std::string head;    // the file's first bytes
   bool stopped = false;
-  int diskError = 0;       // a failure of the disk stopped it
-  bool outOfTime = false;  // its time ran out
+  int diskError = 0;               // a failure of the disk stopped it
+  bool outOfTime = false;          // its time ran out
   std::string stopReason;          // why it stopped, as unreadableReason gives it
   std::exception_ptr stopFailure;  // a failure that is no disk's, raised once out
 };

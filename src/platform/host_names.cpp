@@ -235,7 +235,8 @@ std::vector<std::string> directoryNames(const std::string& directory) {
     auto& scanned = scannedDirectories();
     auto known = scanned.find(directory);
     if (known != scanned.end() && known->second.device == info.st_dev &&
-        known->second.inode == info.st_ino && sameTime(known->second.modified, modificationTime(info))) {
+        known->second.inode == info.st_ino &&
+        sameTime(known->second.modified, modificationTime(info))) {
       return known->second.names;
     }
     if (known != scanned.end()) scanned.erase(known);

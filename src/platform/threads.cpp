@@ -19,7 +19,6 @@ namespace lumov {
 
 namespace {
 
-
 // The threads share the program's heap: what they allocate is mostly one
 // directory's buffers, better reused by the next than kept by each thread.
 // Set before the first thread starts, while the heap is the program's alone.

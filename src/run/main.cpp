@@ -2,9 +2,9 @@
 #include <cstdlib>
 
 #include "foundation/console.h"
-#include "listing/work_ahead.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
+#include "listing/work_ahead.h"
 #include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
