@@ -84,16 +84,9 @@ TEST_F(PendingTemporariesTest, TheFilesStillRememberedAreRemoved) {
   EXPECT_TRUE(dir.exists("kept"));
 }
 
-// Threads remember and forget paths of one length while removal reads them, as
-// the signal handler does: a path copied while its slot was written again is
-// never taken for a file to remove, so no mixture of two paths is removed.
-TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
-  constexpr int threads = 4;
-  constexpr int length = 12;
-  auto pathOf = [&](int thread) {
-    return dir.at("p" + std::string(length, static_cast<char>('a' + thread)));
-  };
-  // Every mixture of two of the paths, a head of one and a tail of the other.
+// Every mixture of two of the paths "p" and length times one letter of the
+// first threads, a head of one and a tail of the other, written as empty files.
+std::vector<std::string> writeEveryMixture(const TempDir& dir, int threads, int length) {
   std::vector<std::string> mixtures;
   for (int from = 0; from < threads; ++from) {
     for (int to = 0; to < threads; ++to) {
@@ -106,6 +99,19 @@ TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
       }
     }
   }
+  return mixtures;
+}
+
+// Threads remember and forget paths of one length while removal reads them, as
+// the signal handler does: a path copied while its slot was written again is
+// never taken for a file to remove, so no mixture of two paths is removed.
+TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
+  constexpr int threads = 4;
+  constexpr int length = 12;
+  auto pathOf = [&](int thread) {
+    return dir.at("p" + std::string(length, static_cast<char>('a' + thread)));
+  };
+  const std::vector<std::string> mixtures = writeEveryMixture(dir, threads, length);
   inAChild([&] {
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
