@@ -150,6 +150,8 @@ std::string PosixDisk::identityOf(const std::string& name) try {
   throw;
 }
 
+// Kept whole: one case for each access.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   std::string path = resolveHostPath(name);
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;

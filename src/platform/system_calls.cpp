@@ -205,6 +205,8 @@ bool hostMayWrite(const char* path) {
                   [&] { return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS); }) == 0;
 }
 
+// Kept whole: the read of a directory with its retries, in one place.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool hostListDirectory(const char* path, std::vector<std::string>& names) {
   for (;;) {
     beforeAttempt();
