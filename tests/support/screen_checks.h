@@ -10,6 +10,7 @@
 #include "foundation/console.h"
 #include "foundation/cp437.h"
 #include "settings/run_settings.h"
+#include "support/repeated_text.h"
 #include "support/test_host.h"
 
 namespace lumov {
@@ -72,12 +73,6 @@ inline void expectCells(const Screen& s, const Cells& c) {
       << "row " << c.row << " column " << c.column;
   EXPECT_EQ(cellColours(s, c.row, c.column, count), std::string(count, c.colour))
       << "row " << c.row << " column " << c.column;
-}
-
-inline std::string repeated(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
 }
 
 }  // namespace lumov
