@@ -5,6 +5,7 @@
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "screens/notices.h"
+#include "support/screen_reader.h"
 #include "support/test_host.h"
 
 namespace lumov {

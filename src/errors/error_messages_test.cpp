@@ -7,6 +7,7 @@
 #include "foundation/console.h"
 #include "foundation/run_time_error.h"
 #include "support/report_fixture.h"
+#include "support/screen_reader.h"
 
 namespace lumov {
 

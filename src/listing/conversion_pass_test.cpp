@@ -19,6 +19,7 @@
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
+#include "support/screen_reader.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "support/file_area.h"
+#include "support/screen_reader.h"
 
 namespace lumov {
 
@@ -35,16 +36,6 @@ std::string readWhole(const std::string& path) {
   return bytes.str();
 }
 
-// Byte offsets of the characters of a UTF-8 row.
-std::vector<std::size_t> characterStarts(const std::string& row) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) starts.push_back(i);
-  }
-  starts.push_back(row.size());
-  return starts;
-}
-
 const ScreenFrame emptyFrame = [] {
   ScreenFrame frame;
   frame.event = "none";
@@ -57,12 +48,7 @@ const ScreenFrame emptyFrame = [] {
 
 std::string ScreenFrame::text(int row, int column, int count) const {
   if (row < 1 || row > static_cast<int>(rows.size())) return "";
-  const std::string& r = rows[row - 1];
-  std::vector<std::size_t> starts = characterStarts(r);
-  int characters = static_cast<int>(starts.size()) - 1;
-  int first = std::min(std::max(column - 1, 0), characters);
-  int last = std::min(first + count, characters);
-  return r.substr(starts[first], starts[last] - starts[first]);
+  return utf8Cells(rows[row - 1], column, count);
 }
 
 std::string ScreenFrame::trimmedRow(int row) const {
