@@ -9,21 +9,18 @@
 
 #include "foundation/console.h"
 #include "settings/run_settings.h"
+#include "support/palette.h"
 #include "support/repeated_text.h"
 #include "support/screen_reader.h"
 #include "support/test_host.h"
 
 namespace lumov {
 
-// A distinct colour for each role, so that a cell's colour names its role.
+// A run in the palette of the tests.
 inline RunSettings testRun() {
   RunSettings run;
   run.gtPath = "C:\\GT";
-  run.colourFG = 14;  // E
-  run.colourHF = 15;  // F
-  run.colourWR = 9;   // 9
-  run.colourWF = 11;  // B
-  run.colourDU = 10;  // A
+  usePalette(run);
   return run;
 }
 
