@@ -1,13 +1,15 @@
 // A text written count times over, for the long and box-drawn texts of tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace lumov {
 
-inline std::string repeated(const std::string& text, int count) {
+inline std::string repeated(const std::string& text, long count) {
   std::string all;
-  for (int i = 0; i < count; ++i) all += text;
+  all.reserve(text.size() * static_cast<std::size_t>(count > 0 ? count : 0));
+  for (long i = 0; i < count; ++i) all += text;
   return all;
 }
 
