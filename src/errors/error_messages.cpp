@@ -36,6 +36,10 @@ std::string codeMessage(const RunSettings& run, float number, const std::string&
 
 }  // namespace
 
+std::string errorCodeMessage(const RunSettings& run, float number) {
+  return codeMessage(run, number, numberToText(number));
+}
+
 RunOutcome reportErrorCode(RunSettings& run) {
   // Chosen by number, so " 247" and "247" name the same code.
   float number = readNumber(run.errorCode);

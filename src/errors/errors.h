@@ -29,12 +29,20 @@ void drawErrorBanner(const RunSettings& run);
 // code and the reports' lines. A failure during the report is left to the
 // handler.
 RunOutcome reportErrorCode(RunSettings& run);
+// The message a report shows for one of the program's error codes, and
+// whether a report of a run-time error logs it: only a number with a message
+// of its own is logged.
+std::string errorCodeMessage(const RunSettings& run, float number);
+bool runTimeErrorLogged(int number);
 // Banner, message, log, log line, then help or the closing line; clears.
 void presentError(RunSettings& run, const std::string& message, bool withBell);
 // The report of a run-time error; the outcome is its number and the reports'
 // lines. A failure inside this report ends at once with the fatal report, and
 // the outcome is then that failure's number.
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure);
+// The message a run-time error is reported with ("Path NOT Found !...........
+// [Dos Error= 76]"), the general one for a number without a message of its own.
+std::string runTimeErrorMessage(int number);
 
 // Standard error's line of a report (UTF-8): its message and, for a failure of
 // a file operation, " (NAME = HOST PATH)", the host path only where it differs

@@ -90,12 +90,16 @@ RunOutcome nestedFailure(RunSettings& run, const RunTimeError& first, const RunT
 
 }  // namespace
 
+std::string runTimeErrorMessage(int number) {
+  const char* text = ownText(number);
+  return std::string(text ? text : generalText) + numberToText(static_cast<float>(number)) + "]";
+}
+
 RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
   const int number = failure.number;
   try {
     const char* text = ownText(number);
-    std::string message =
-        std::string(text ? text : generalText) + numberToText(static_cast<float>(number)) + "]";
+    std::string message = runTimeErrorMessage(number);
     run.reportLines.push_back(reportLine(message, failure));
     if (text) {
       presentError(run, message, false);
@@ -114,6 +118,10 @@ RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
   } catch (const std::length_error&) {
     return nestedFailure(run, failure, RunTimeError(14, "memory"));
   }
+}
+
+bool runTimeErrorLogged(int number) {
+  return ownText(number) != nullptr;
 }
 
 }  // namespace lumov

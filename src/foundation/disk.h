@@ -50,6 +50,14 @@ enum class DiskAccess {
 
 enum class FileKind { missing, file, directory, other };
 
+// A change a run makes to a name, for checkChange.
+enum class DiskChange {
+  create,   // open with write
+  append,   // open with readWrite
+  replace,  // beginReplacement
+  remove,
+};
+
 struct OpenedFile {
   Descriptor descriptor;
   std::string identity;  // the host path: two names of one file give the same
@@ -115,6 +123,16 @@ class Disk {
   }
   // The names of the regular files of a directory, in byte order.
   virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
+
+  // Raises what making that change to the name would raise, as far as can be
+  // told without making it: nothing is created, opened or changed. Raising
+  // nothing promises no success (a disk that fills up, a fault).
+  virtual void checkChange(const std::string& name, DiskChange change) {
+    (void)name;
+    (void)change;
+  }
+  // The host path a name leads to, for telling the operator; never raises.
+  virtual std::string hostPathOf(const std::string& name) noexcept { return name; }
 };
 
 Disk& disk();

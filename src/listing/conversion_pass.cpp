@@ -148,11 +148,15 @@ void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& par
   }
 }
 
+bool isShortage(int number) {
+  return number == 61 || number == 67 || number == 14;
+}
+
 bool isShortage(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const RunTimeError& error) {
-    return error.number == 61 || error.number == 67 || error.number == 14;
+    return isShortage(error.number);
   } catch (const std::bad_alloc&) {
     return true;
   } catch (const std::length_error&) {
@@ -350,6 +354,32 @@ void convertInTurn(Pass& pass, long k) {
   }
 }
 
+// KG=YES goes past a failure in the directory's own files (its files.bbs,
+// listing, uploads or file list: a failure that names a file other than the
+// log), but never past a shortage, which the next directory would meet too,
+// nor past a signal held meanwhile.
+bool goesPast(const Pass& pass, const RunTimeError& failure) {
+  const RunSettings& run = pass.run;
+  return run.keepGoing == "YES" && !isShortage(failure.number) && !failure.name.empty() &&
+         failure.name != errorLogName(run) && heldExitSignal() == 0;
+}
+
+// The failure reported without a banner or a wait: standard error's line,
+// the row of the pass's screen, and one log line with the failing file.
+void goPast(Pass& pass, long k, const RunTimeError& failure) {
+  RunSettings& run = pass.run;
+  const std::string message = runTimeErrorMessage(failure.number);
+  run.reportLines.push_back(reportLine(message, failure));
+  if (run.firstDirectoryFailure == 0) run.firstDirectoryFailure = failure.number;
+  run.firstDirectory = static_cast<float>(k + 1);
+  showDirectoryFailure(run, upperCase(run.currentDirectoryPath), message);
+  if (errorLogWritten(run)) {
+    Visible visible;
+    logLine(pass, visible, message + " ", failure.name);
+    writeLog(pass, visible, false);
+  }
+}
+
 // The renames made so far made durable on a path that already failed, whose
 // failure is the one reported.
 void syncPlacedListingsQuietly() noexcept {
@@ -385,7 +415,12 @@ void runConversionPass(RunSettings& run) {
     // Counted in whole numbers: from 2^24 on, adding 1 to a float changes
     // nothing, and a huge ND or /Q list must still end.
     for (long k = 1; static_cast<double>(k) <= run.lastDirectory; ++k) {
-      convertInTurn(pass, k);
+      try {
+        convertInTurn(pass, k);
+      } catch (const RunTimeError& failure) {
+        if (!goesPast(pass, failure)) throw;
+        goPast(pass, k, failure);
+      }
       // A signal held while this directory was put in place: the run ends
       // here, unless the next was converted before it came.
       if (const int signalNumber = heldExitSignal()) {

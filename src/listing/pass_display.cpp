@@ -43,6 +43,17 @@ void showProgress(const RunSettings& run, const std::string& listingName) {
   printLine(listingName + std::string(9, ' '));
 }
 
+// Cut and padded to the row's 80 columns, with no line end, which on row 24
+// would scroll the screen; padded so that no tail of the failure before stays.
+void showDirectoryFailure(const RunSettings& run, const std::string& directory,
+                          const std::string& message) {
+  std::string text = directory + ": " + message;
+  text.resize(80, ' ');
+  locate(24, 1);
+  setColour(run.colourHF);
+  printText(text);
+}
+
 void showTotal(const RunSettings& run) {
   const ColouredText parts[] = {
       {run.colourWF, "Total K-bytes on System = "},

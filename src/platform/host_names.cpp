@@ -49,8 +49,6 @@ bool equalIgnoringCase(const std::string& entry, const std::string& component) {
 // the directory's last change is read again next time. Only complete listings
 // are kept.
 struct ScannedDirectory {
-  dev_t device = 0;
-  ino_t inode = 0;
   timespec modified{};
   std::vector<std::string> names;  // in byte order
 };
@@ -59,8 +57,9 @@ struct ScannedDirectory {
 // into uploads.
 std::mutex scannedLock;
 
-std::map<std::string, ScannedDirectory>& scannedDirectories() {
-  static std::map<std::string, ScannedDirectory> scanned;
+// By the directory's device and inode.
+std::map<std::pair<dev_t, ino_t>, ScannedDirectory>& scannedDirectories() {
+  static std::map<std::pair<dev_t, ino_t>, ScannedDirectory> scanned;
   return scanned;
 }
 
@@ -70,7 +69,7 @@ bool sameTime(const timespec& a, const timespec& b) {
 
 // The first entry of the directory equal to the component but for letter case,
 // in byte order of the names; "" when there is none.
-std::string findIgnoringCase(const std::string& directory, const std::string& component) {
+std::string findIgnoringCase(int directory, const std::string& component) {
   for (const std::string& name : directoryNames(directory)) {
     if (equalIgnoringCase(name, component)) return name;
   }
@@ -109,13 +108,12 @@ std::string driveDirectory(char letter) {
   return directory;
 }
 
-// A drive's directory that is missing or not a directory is 76.
-void checkDriveDirectory(const std::string& directory) {
-  struct stat info;
-  if (!hostStatus(directory.c_str(), info)) {
-    fail(errno == ENOENT || errno == ENOTDIR ? 76 : errorForLookup(errno));
-  }
-  if (!S_ISDIR(info.st_mode)) fail(76);
+// Where a walk starts: a drive's directory (one that is missing or not a
+// directory is 76) or the root, as the operator named them, links and all.
+HeldDirectory openStart(const std::string& directory) {
+  const int number = hostOpen(directory.c_str(), lookupDirectoryFlags(), 0);
+  if (number < 0) fail(errno == ENOENT || errno == ENOTDIR ? 76 : errorForLookup(errno));
+  return HeldDirectory(number);
 }
 
 // The UTF-8 form of a code page 437 component: its bytes of 128 and more as
@@ -139,79 +137,219 @@ std::string utf8Form(const std::string& component) {
 // The entry a component that is not there in its exact spelling matches: in
 // another letter case, else, for a name beyond ASCII, in its UTF-8 form (its
 // exact spelling, then another letter case); "" when none.
-std::string findOtherSpelling(const std::string& directory, const std::string& component) {
+std::string findOtherSpelling(int directory, const std::string& component) {
   std::string match = findIgnoringCase(directory, component);
   if (!match.empty()) return match;
   const std::string form = utf8Form(component);
   if (form.empty() || form.size() > NAME_MAX) return "";
   struct stat info;
-  if (hostStatus(joinPath(directory, form).c_str(), info)) return form;
+  if (hostStatusAt(directory, form.c_str(), info)) return form;
   if (errno != ENOENT) fail(errorForLookup(errno));
   return findIgnoringCase(directory, form);
 }
 
-// The host path formed so far, followed by the components from first on as
-// the name gave them.
-std::string formedPath(std::string current, const std::vector<std::string>& components,
-                       std::size_t first) {
-  for (std::size_t i = first; i < components.size(); ++i)
-    current = joinPath(current, components[i]);
-  return current.empty() ? "." : current;
+// A component of the name itself, or of a link's target.
+struct Step {
+  std::string text;
+  bool named = false;  // of the name: it shows in the path as named
+};
+
+// A walk down a name, component by component, holding the directory reached.
+struct Walk {
+  HeldDirectory at;
+  std::string named;        // the host path as named so far; "": the working directory
+  std::string followed;     // the same, every link replaced by where it leads
+  std::vector<Step> ahead;  // the components still to take, the next one last
+  Step current;             // the one being taken; named until it shows in `named`
+  int links = 0;
+  bool keepLastLink = false;
+};
+
+// As many links as Linux follows in one lookup: more is a loop.
+constexpr int mostLinks = 40;
+
+// The path one level up from a path with links followed.
+std::string pathAbove(const std::string& path) {
+  if (path == "/") return path;
+  if (path.empty() || path == ".." || path.ends_with("/..")) return joinPath(path, "..");
+  const std::string above = parentOf(path);
+  return above == "." ? "" : above;
 }
 
-// resolveHostPath; when it fails, formed is the host path as far as the name
+void noteNamed(Walk& walk, const std::string& spelling) {
+  if (!walk.current.named) return;
+  walk.named = joinPath(walk.named, spelling);
+  walk.current.named = false;
+}
+
+// A ".." that the name keeps (a relative host path) or a link's target holds:
+// the directory above the one reached, as the host has it.
+void climb(Walk& walk) {
+  const int number = hostOpenAt(walk.at.number(), "..", lookupDirectoryFlags(), 0);
+  if (number < 0) fail(errorForLookup(errno));
+  walk.at = HeldDirectory(number);
+  walk.followed = pathAbove(walk.followed);
+  noteNamed(walk, "..");
+}
+
+// Only a link of this user or of root is followed (or kept); another user's is
+// 75, and what it leads to is never looked at.
+void checkOwner(const struct stat& info) {
+  if (info.st_uid != geteuid() && info.st_uid != 0) fail(75);
+}
+
+// A link met in the walk: its target's components are taken next, from the
+// root for an absolute one, each under the same rule.
+void followLink(Walk& walk, const std::string& spelling, const struct stat& info) {
+  noteNamed(walk, spelling);  // the link's own name, which a failure shows
+  checkOwner(info);
+  if (++walk.links > mostLinks) fail(errorForLookup(ELOOP));
+  std::string target;
+  if (!hostReadLink(walk.at.number(), spelling.c_str(), target)) fail(errorForLookup(errno));
+  if (target.empty()) fail(errorForLookup(ENOENT));
+  if (target[0] == '/') {
+    walk.at = openStart("/");
+    walk.followed = "/";
+  }
+  std::vector<Step> steps;
+  std::size_t start = 0;
+  while (start <= target.size()) {
+    std::size_t end = target.find('/', start);
+    if (end == std::string::npos) end = target.size();
+    std::string component = target.substr(start, end - start);
+    start = end + 1;
+    if (!component.empty() && component != ".") steps.push_back(Step{std::move(component)});
+  }
+  walk.ahead.insert(walk.ahead.end(), steps.rbegin(), steps.rend());
+}
+
+// A component before the last: a directory to enter, or a link to follow.
+// One not there in any spelling is a missing directory part (76), and so is
+// one that is not a directory.
+void takeDirectory(Walk& walk) {
+  std::string spelling = walk.current.text;
+  const int flags = lookupDirectoryFlags() | O_NOFOLLOW;
+  int number = hostOpenAt(walk.at.number(), spelling.c_str(), flags, 0);
+  if (number < 0 && errno == ENOENT) {
+    spelling = findOtherSpelling(walk.at.number(), walk.current.text);
+    if (spelling.empty()) fail(76);
+    number = hostOpenAt(walk.at.number(), spelling.c_str(), flags, 0);
+  }
+  if (number >= 0) {
+    walk.at = HeldDirectory(number);
+    walk.followed = joinPath(walk.followed, spelling);
+    noteNamed(walk, spelling);
+    return;
+  }
+  // O_NOFOLLOW refuses a link (ELOOP; EMLINK on some hosts), O_DIRECTORY a file.
+  if (errno != ELOOP && errno != EMLINK && errno != ENOTDIR) fail(errorForLookup(errno));
+  struct stat info;
+  if (!hostStatusAt(walk.at.number(), spelling.c_str(), info)) fail(errorForLookup(errno));
+  if (!S_ISLNK(info.st_mode)) {
+    noteNamed(walk, spelling);  // found, but no directory
+    fail(76);
+  }
+  followLink(walk, spelling, info);
+}
+
+// The last component: the entry it names, in the spelling found ("" when it is
+// a link, followed instead). One not there keeps the spelling it was given.
+std::string takeLast(Walk& walk) {
+  std::string spelling = walk.current.text;
+  struct stat info;
+  bool there = hostStatusAt(walk.at.number(), spelling.c_str(), info);
+  if (!there) {
+    // Only a name that is not there is looked for in other spellings; a name
+    // that could not be examined is a failure, never "absent".
+    if (errno != ENOENT) fail(errorForLookup(errno));
+    const std::string match = findOtherSpelling(walk.at.number(), spelling);
+    if (!match.empty()) {
+      // Found in the listing: its spelling is kept even if it is gone now.
+      spelling = match;
+      there = hostStatusAt(walk.at.number(), match.c_str(), info);
+      if (!there && errno != ENOENT) fail(errorForLookup(errno));
+    }
+  }
+  if (there && S_ISLNK(info.st_mode) && !walk.keepLastLink) {
+    followLink(walk, spelling, info);
+    return "";
+  }
+  walk.followed = joinPath(walk.followed, spelling);
+  noteNamed(walk, spelling);
+  if (there && S_ISLNK(info.st_mode)) checkOwner(info);  // kept, but only this user's
+  return spelling;
+}
+
+// The components taken one by one until the last names an entry.
+std::string walkDown(Walk& walk) {
+  while (!walk.ahead.empty()) {
+    walk.current = std::move(walk.ahead.back());
+    walk.ahead.pop_back();
+    const std::string& component = walk.current.text;
+    if (component.size() > NAME_MAX || component.find('\0') != std::string::npos) fail(64);
+    if (component == "..") {
+      climb(walk);
+    } else if (!walk.ahead.empty()) {
+      takeDirectory(walk);
+    } else if (std::string leaf = takeLast(walk); !leaf.empty()) {
+      return leaf;
+    }
+  }
+  walk.current = Step{};
+  return ".";  // the name is a directory reached
+}
+
+// The host path formed so far, followed by the components of the name not
+// yet taken, as the name gave them.
+std::string formedPath(const Walk& walk) {
+  std::string path = walk.named;
+  if (walk.current.named) path = joinPath(path, walk.current.text);
+  for (auto step = walk.ahead.rbegin(); step != walk.ahead.rend(); ++step) {
+    if (step->named) path = joinPath(path, step->text);
+  }
+  return path.empty() ? "." : path;
+}
+
+// findHostName; when it fails, formed is the host path as far as the name
 // could be followed, with the rest as given ("" without a drive directory).
-std::string resolve(const std::string& name, std::string& formed) {
+FoundName resolve(const std::string& name, std::string& formed, bool keepLastLink = false) {
   if (name.empty()) fail(52);
   std::string path = name;
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
 
-  std::string current;  // the directory matched so far; "" is the working directory
+  Walk walk;
+  walk.keepLastLink = keepLastLink;
+  std::string start;  // "": the working directory
   bool rooted = true;
-  bool onDrive = false;
   if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':') {
-    current = driveDirectory(path[0]);
-    onDrive = true;
+    start = driveDirectory(path[0]);
     path.erase(0, 2);
   } else if (path[0] == '/') {
-    current = "/";
+    start = "/";
   } else {
     rooted = false;
   }
-
+  walk.named = start;
+  walk.followed = start;
   std::vector<std::string> components = splitComponents(path, rooted);
-  std::size_t i = 0;
+  for (auto component = components.rbegin(); component != components.rend(); ++component) {
+    walk.ahead.push_back(Step{std::move(*component), true});
+  }
+
+  FoundName found;
   try {
-    if (onDrive) checkDriveDirectory(current);
-    for (; i < components.size(); ++i) {
-      const std::string& component = components[i];
-      const bool last = i + 1 == components.size();
-      if (component.size() > NAME_MAX || component.find('\0') != std::string::npos) fail(64);
-      std::string exact = joinPath(current, component);
-      struct stat info;
-      if (hostStatus(exact.c_str(), info)) {
-        current = std::move(exact);
-        continue;
-      }
-      // Only a name that is not there is looked for in other spellings; a name
-      // that could not be examined is a failure, never "absent".
-      if (errno != ENOENT) fail(errorForLookup(errno));
-      std::string match = findOtherSpelling(current, component);
-      if (!match.empty()) {
-        current = joinPath(current, match);
-      } else if (last) {
-        current = std::move(exact);  // a new file keeps the spelling it was given
-      } else {
-        fail(76);
-      }
-    }
+    if (!start.empty()) walk.at = openStart(start);
+    found.leaf = walkDown(walk);
   } catch (const RunTimeError&) {
-    formed = formedPath(current, components, i);
+    formed = formedPath(walk);
     throw;
   }
-  return current.empty() ? "." : current;
+  found.path = walk.named.empty() ? "." : walk.named;
+  found.followed = walk.followed.empty() ? "." : walk.followed;
+  found.directory = std::move(walk.at);
+  return found;
 }
 
 // The working directory, "" when it cannot be told.
@@ -226,23 +364,34 @@ std::string workingDirectory() {
 
 }  // namespace
 
-std::vector<std::string> directoryNames(const std::string& directory) {
-  const char* path = directory.empty() ? "." : directory.c_str();
+HeldDirectory& HeldDirectory::operator=(HeldDirectory&& other) noexcept {
+  if (this != &other) {
+    if (number_ >= 0) ::close(number_);
+    number_ = std::exchange(other.number_, AT_FDCWD);
+  }
+  return *this;
+}
+
+// Closed outside the fault seam: nothing was written through it.
+HeldDirectory::~HeldDirectory() {
+  if (number_ >= 0) ::close(number_);
+}
+
+std::vector<std::string> directoryNames(int directory) {
   struct stat info;
-  if (!hostStatus(path, info)) fail(errorForLookup(errno));
+  if (!hostStatusAt(directory, ".", info)) fail(errorForLookup(errno));
+  const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
   {
     std::lock_guard<std::mutex> held(scannedLock);
     auto& scanned = scannedDirectories();
-    auto known = scanned.find(directory);
-    if (known != scanned.end() && known->second.device == info.st_dev &&
-        known->second.inode == info.st_ino &&
-        sameTime(known->second.modified, modificationTime(info))) {
+    auto known = scanned.find(key);
+    if (known != scanned.end() && sameTime(known->second.modified, modificationTime(info))) {
       return known->second.names;
     }
     if (known != scanned.end()) scanned.erase(known);
   }
   std::vector<std::string> names;
-  if (!hostListDirectory(path, names)) fail(errorForLookup(errno));
+  if (!hostListDirectory(directory, names)) fail(errorForLookup(errno));
   std::sort(names.begin(), names.end());
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -251,7 +400,7 @@ std::vector<std::string> directoryNames(const std::string& directory) {
   std::lock_guard<std::mutex> held(scannedLock);
   auto& scanned = scannedDirectories();
   if (scanned.size() >= 64) scanned.clear();
-  scanned[directory] = ScannedDirectory{info.st_dev, info.st_ino, modificationTime(info), names};
+  scanned[key] = ScannedDirectory{modificationTime(info), names};
   return names;
 }
 
@@ -268,9 +417,13 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string resolveHostPath(const std::string& name) {
+FoundName findHostName(const std::string& name, bool keepLastLink) {
   std::string formed;
-  return resolve(name, formed);
+  return resolve(name, formed, keepLastLink);
+}
+
+std::string resolveHostPath(const std::string& name) {
+  return findHostName(name).path;
 }
 
 std::string hostPathOf(const std::string& name) noexcept {
@@ -278,7 +431,7 @@ std::string hostPathOf(const std::string& name) noexcept {
   try {
     std::string formed;
     try {
-      path = resolve(name, formed);
+      path = resolve(name, formed).path;
     } catch (const RunTimeError&) {
       path = formed;
     }

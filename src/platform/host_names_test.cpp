@@ -1,5 +1,7 @@
 #include "platform/host_names.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -128,6 +130,82 @@ TEST_F(HostNamesTest, HostPathsMatchBelowTheRoot) {
   EXPECT_EQ(resolved(dir.path() + "/GT/LV.CNF"), "C:/gt/lv.cnf");
   EXPECT_EQ(resolved(dir.path() + "\\GT\\..\\TOP.TXT"), "C:/top.txt");
   EXPECT_EQ(resolved("/"), "/");
+}
+
+// A symbolic link, made in the test's tree and given to owner when that is
+// not this user (which needs root).
+void makeLink(const std::string& target, const std::string& link, uid_t owner) {
+  std::filesystem::create_symlink(target, link);
+  if (owner != geteuid()) {
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0) << link;
+  }
+}
+
+// A link of this user (or of root) is followed wherever it is met, with the
+// letter-case rule inside its target and ".." taken where the link leads;
+// another user's link is 75 wherever it is met, also at the end of a chain.
+TEST_F(HostNamesTest, LinksAreFollowedOnlyWhenThisUsersOrRoots) {
+  const uid_t self = geteuid();
+  const uid_t other = 65534;
+  dir.write("real/Files.BBS", "");
+  dir.write("real/sub/x", "");
+  makeLink(dir.at("real"), dir.at("gt/mine"), self);
+  makeLink("../real/sub/..", dir.at("gt/back"), self);
+  makeLink("loop", dir.at("loop"), self);
+  makeLink("../top.txt", dir.at("gt/top"), self);
+  const bool asRoot = self == 0;
+  if (asRoot) {
+    makeLink(dir.at("real"), dir.at("gt/theirs"), other);
+    makeLink("theirs", dir.at("gt/chain"), self);
+    makeLink("../top.txt", dir.at("gt/theirfile"), other);
+    makeLink(dir.at("real"), dir.at("real/theirloop"), other);
+  }
+  struct Case {
+    std::string name, path, followed;
+    bool needsRoot = false;
+  };
+  const Case cases[] = {
+      {"C:\\GT\\MINE\\FILES.BBS", "C:/gt/mine/Files.BBS", dir.at("real/Files.BBS")},
+      {"C:\\GT\\Back\\SUB\\X", "C:/gt/back/sub/x", dir.at("real/sub/x")},
+      {"C:\\gt\\mine\\new", "C:/gt/mine/new", dir.at("real/new")},  // a new file, behind a link
+      {"C:\\GT\\TOP", "C:/gt/top", dir.at("top.txt")},
+      {"C:\\GT\\TOP\\x", "76", ""},  // a link to a file, as a directory
+      {"C:\\LOOP", "64", ""},
+      {"C:\\LOOP\\x", "64", ""},
+      {"C:\\GT\\THEIRS", "75", "", true},
+      {"C:\\GT\\THEIRS\\files.bbs", "75", "", true},
+      {"C:\\GT\\CHAIN\\files.bbs", "75", "", true},  // this user's link to theirs
+      {"C:\\GT\\THEIRFILE", "75", "", true},
+      {"C:\\GT\\MINE\\THEIRLOOP\\x", "75", "", true},
+      {dir.path() + "/GT/THEIRFILE", "75", "", true},  // a host path too
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !asRoot) continue;
+    EXPECT_EQ(resolved(c.name), c.path) << c.name;
+    if (c.followed.empty()) continue;
+    EXPECT_EQ(findHostName(c.name).followed, c.followed) << c.name;
+  }
+  if (!asRoot) GTEST_SKIP() << "links of another user need root";
+  // The host path of the failure names the link, and the rest as given.
+  EXPECT_EQ(hostPathOf("C:\\GT\\THEIRS\\FILES.BBS"), dir.path() + "/gt/theirs/FILES.BBS");
+}
+
+// Removing a name takes away a link at its end, not what it leads to; another
+// user's link there is 75 all the same.
+TEST_F(HostNamesTest, ALinkAtTheEndCanBeKept) {
+  makeLink("top.txt", dir.at("mine"), geteuid());
+  const FoundName found = findHostName("C:\\MINE", true);
+  EXPECT_EQ(found.leaf, "mine");
+  EXPECT_EQ(found.followed, dir.at("mine"));
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  makeLink("top.txt", dir.at("theirs"), 65534);
+  EXPECT_EQ(resolved("C:\\THEIRS"), "75");
+  try {
+    findHostName("C:\\THEIRS", true);
+    ADD_FAILURE() << "another user's link was kept";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, 75);
+  }
 }
 
 // A directory that cannot be examined or listed is a failure of the lookup,

@@ -17,6 +17,16 @@ int openReference(const char* path) noexcept {
 #endif
 }
 
+int lookupDirectoryFlags() noexcept {
+#if LUMOV_HAVE_O_PATH
+  return O_PATH | O_DIRECTORY;
+#elif defined(O_SEARCH)
+  return O_SEARCH | O_DIRECTORY;
+#else
+  return O_RDONLY | O_DIRECTORY;
+#endif
+}
+
 int makeTemporaryFile(char* templ) noexcept {
 #if LUMOV_HAVE_MKOSTEMP
   return ::mkostemp(templ, O_CLOEXEC);

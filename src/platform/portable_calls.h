@@ -11,6 +11,11 @@ namespace lumov {
 // reading it, or -1. Never blocks, and never makes a terminal the controlling one.
 int openReference(const char* path) noexcept;
 
+// The flags that open a directory only to look names up in it (O_DIRECTORY and
+// the least access that allows it). Without O_PATH or O_SEARCH that is read
+// access, so a directory this user may search but not list cannot be walked.
+int lookupDirectoryFlags() noexcept;
+
 // mkstemp with the descriptor closed on exec.
 int makeTemporaryFile(char* templ) noexcept;
 

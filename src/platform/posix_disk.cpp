@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 
 #include "foundation/run_time_error.h"
@@ -50,12 +49,52 @@ int missingFileError(const std::string& path) {
   return statusOf(parentOf(path), info) && S_ISDIR(info.st_mode) ? 53 : 76;
 }
 
-// A file is created or removed in the directory of path: one without write bits
+// A file is created or removed in the directory found: one without write bits
 // refuses, for root too.
-void checkDirectoryWritable(const std::string& path) {
+void checkDirectoryWritable(const FoundName& found) {
   struct stat info;
-  if (!statusOf(parentOf(path), info)) fail(76);
+  if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
   if (grantsNoWrite(info)) fail(75);
+}
+
+// A name looked up and the entry at its end examined on the same directory
+// descriptor.
+struct FoundEntry {
+  FoundName name;
+  bool exists = false;
+  struct stat info {};
+};
+
+// The entry a name leads to, a link on the way followed under the link rule.
+// A link put at its end since the lookup looked there is looked up again.
+FoundEntry findEntry(const std::string& name) {
+  for (int lookups = 1;; ++lookups) {
+    FoundEntry entry{findHostName(name)};
+    const FoundName& found = entry.name;
+    entry.exists = hostStatusAt(found.directory.number(), found.leaf.c_str(), entry.info);
+    if (!entry.exists && errno != ENOENT) fail(errorForLookup(errno));
+    if (!entry.exists || !S_ISLNK(entry.info.st_mode)) return entry;
+    if (lookups == 4) fail(errorForLookup(ELOOP));
+  }
+}
+
+// Whether a file may be opened so: a directory, a file without the read or
+// write permission asked for, and a file that is no regular file when only
+// one is wanted are 75, and so is a new file in a directory without write
+// permission. Whether opening it may wait (it is no regular file).
+bool checkOpening(const FoundEntry& entry, DiskAccess access) {
+  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+  const struct stat& info = entry.info;
+  if (!entry.exists) {
+    if (!reading) checkDirectoryWritable(entry.name);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
+  if (!reading && grantsNoWrite(info)) fail(75);
+  const bool mayWait = !S_ISREG(info.st_mode);
+  if (mayWait && access == DiskAccess::readRegular) fail(75);
+  return mayWait;
 }
 
 // The descriptors of open files that are not regular files (a named pipe, a
@@ -134,6 +173,27 @@ void syncDirectoryAt(Disk& disk, const std::string& directory) {
   descriptor.close();
 }
 
+// The file written aside was made by its path: it must be in the directory
+// the lookup examined, so that no link put on the way since (by a user whose
+// links are not followed) has it made elsewhere. Abandoned otherwise.
+void checkMadeIn(Disk& disk, Replacement& replacement, const HeldDirectory& directory) {
+  const std::string& temporary = replacement.temporary;
+  const std::string name = temporary.substr(temporary.rfind('/') + 1);
+  struct stat there;
+  struct stat made;
+  int failure = 0;
+  if (!hostStatusAt(directory.number(), name.c_str(), there)) {
+    failure = errorForLookup(errno);
+  } else if (!hostLength(replacement.descriptor.number(), made)) {
+    failure = errorForFault(errno);
+  } else if (there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
+    failure = 75;
+  }
+  if (failure == 0) return;
+  disk.abandonReplacement(replacement);
+  fail(failure);
+}
+
 // A failure names the file it concerns and the host path that name leads to.
 void nameFailure(RunTimeError& error, const std::string& name) {
   if (!error.name.empty()) return;
@@ -153,44 +213,38 @@ std::string PosixDisk::identityOf(const std::string& name) try {
 // Kept whole: one case for each access.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
-  std::string path = resolveHostPath(name);
+  FoundEntry entry = findEntry(name);
+  const FoundName& found = entry.name;
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
-  struct stat info;
-  bool mayWait = false;
-  if (statusOf(path, info)) {
-    if (S_ISDIR(info.st_mode)) fail(75);
-    if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
-    if (!reading && grantsNoWrite(info)) fail(75);
-    mayWait = !S_ISREG(info.st_mode);
-    if (mayWait && access == DiskAccess::readRegular) fail(75);
-  } else if (!reading) {
-    checkDirectoryWritable(path);
-  }
+  const bool mayWait = checkOpening(entry, access);
 
-  int flags = O_RDONLY;
-  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
-  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
+  // Never through a link: one put there since the lookup is refused (ELOOP).
+  int flags = O_RDONLY | O_NOFOLLOW;
+  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT | O_NOFOLLOW;
   // What was a regular file a moment ago may be a pipe now: never waited for.
   if (access == DiskAccess::readRegular) flags |= O_NONBLOCK;
+  const int directory = found.directory.number();
   int number;
   if (mayWait) {
     WaitOnFile wait;
-    number = hostOpen(path.c_str(), flags, 0666);
+    number = hostOpenAt(directory, found.leaf.c_str(), flags, 0666);
   } else {
-    number = hostOpen(path.c_str(), flags, 0666);
+    number = hostOpenAt(directory, found.leaf.c_str(), flags, 0666);
   }
   if (number < 0) {
     const int error = errno;
-    if (error == ENOENT && reading) fail(missingFileError(path));
+    if (error == ENOENT && reading) fail(missingFileError(found.followed));
     fail(errorForOpen(error, reading ? DiskAccess::read : access));
   }
   Descriptor descriptor(*this, number);
   if (access == DiskAccess::readRegular) {
-    if (!hostLength(number, info)) fail(errorForFault(errno));
-    if (!S_ISREG(info.st_mode)) fail(75);
+    struct stat opened;
+    if (!hostLength(number, opened)) fail(errorForFault(errno));
+    if (!S_ISREG(opened.st_mode)) fail(75);
   }
   if (mayWait) noteFileThatMayWait(number);
-  return OpenedFile{std::move(descriptor), std::move(path), mayWait};
+  return OpenedFile{std::move(descriptor), std::string(found.path), mayWait};
 } catch (RunTimeError& error) {
   nameFailure(error, name);
   throw;
@@ -239,17 +293,20 @@ void PosixDisk::close(int descriptor) {
 }
 
 void PosixDisk::remove(const std::string& name) try {
-  std::string path = resolveHostPath(name);
+  // A link at the end is removed itself, as unlink does.
+  const FoundName found = findHostName(name, true);
+  const int directory = found.directory.number();
   struct stat info;
-  if (!hostLinkStatus(path.c_str(), info)) {
-    fail(errno == ENOENT ? missingFileError(path) : errorForLookup(errno));
+  if (!hostStatusAt(directory, found.leaf.c_str(), info)) {
+    fail(errno == ENOENT ? missingFileError(found.followed) : errorForLookup(errno));
   }
   if (S_ISDIR(info.st_mode)) fail(75);
   if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
-  checkDirectoryWritable(path);
-  if (!hostRemove(path.c_str())) {
+  checkDirectoryWritable(found);
+  if (!hostRemoveAt(directory, found.leaf.c_str())) {
     const int error = errno;
-    fail(error == ENOENT ? missingFileError(path) : errorForOpen(error, DiskAccess::read));
+    fail(error == ENOENT ? missingFileError(found.followed)
+                         : errorForOpen(error, DiskAccess::read));
   }
 } catch (RunTimeError& error) {
   nameFailure(error, name);
@@ -257,19 +314,14 @@ void PosixDisk::remove(const std::string& name) try {
 }
 
 Replacement PosixDisk::beginReplacement(const std::string& name) try {
-  std::string target = resolveHostPath(name);
-  struct stat info;
   // A listing that is a link is written where the link leads, as writing it in
-  // place would; only the link's target is replaced.
-  bool exists = hostLinkStatus(target.c_str(), info);
-  if (!exists && errno != ENOENT) fail(errorForLookup(errno));
-  if (exists && S_ISLNK(info.st_mode)) {
-    if (char* real = realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    exists = statusOf(target, info);
-  }
+  // place would; only the link's target is replaced (the lookup follows a link
+  // of this user or root only).
+  FoundEntry entry = findEntry(name);
+  const FoundName& found = entry.name;
+  std::string target = found.followed;
+  struct stat& info = entry.info;
+  const bool exists = entry.exists;
 
   Replacement replacement;
   // The new file takes the old one's permission bits and owner, read now and
@@ -278,7 +330,9 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   if (exists) {
     if (S_ISDIR(info.st_mode) || grantsNoWrite(info)) fail(75);
     // Someone else's listing that this user may not write stays theirs.
-    if (!hostMayWrite(target.c_str())) fail(errorForOpen(errno, DiskAccess::write));
+    if (!hostMayWrite(found.directory.number(), found.leaf.c_str())) {
+      fail(errorForOpen(errno, DiskAccess::write));
+    }
     replacement.mode = info.st_mode & 07777;
     replacement.owner = static_cast<long>(info.st_uid);
     replacement.group = static_cast<long>(info.st_gid);
@@ -286,7 +340,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
     replacement.mode = 0666 & ~currentUmask();
   }
   std::string directory = parentOf(target);
-  if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
+  if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
   if (grantsNoWrite(info)) fail(75);
   replacement.place = placeKey(info, target);
 
@@ -315,6 +369,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   if (!remembered) fail(67);
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
+  checkMadeIn(*this, replacement, found.directory);
   replacement.target = std::move(target);
   replacement.directory = std::move(directory);
   return replacement;
@@ -418,9 +473,14 @@ FileKind PosixDisk::kindOf(const std::string& name) try {
 }
 
 std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try {
-  const std::string path = resolveHostPath(directory);
+  const FoundName found = findHostName(directory);
+  const std::string& path = found.path;
+  const int number = hostOpenAt(found.directory.number(), found.leaf.c_str(),
+                                lookupDirectoryFlags() | O_NOFOLLOW, 0);
+  if (number < 0) fail(errorForLookup(errno));
+  const HeldDirectory listed(number);
   std::vector<std::string> files;
-  for (const std::string& name : directoryNames(path)) {
+  for (const std::string& name : directoryNames(listed.number())) {
     struct stat info;
     if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
   }
@@ -428,6 +488,68 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
 } catch (RunTimeError& error) {
   nameFailure(error, directory);
   throw;
+}
+
+namespace {
+
+// Whether this user may write the path, as the host answers it for the
+// checks; a check is no operation of the run, and outside the fault seam.
+bool userMayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The status a change looks at: a replacement's through its link, as
+// beginReplacement follows it; false when the name is not there.
+bool statusForChange(std::string& path, DiskChange change, struct stat& info) {
+  if (change == DiskChange::create || change == DiskChange::append) return statusOf(path, info);
+  const bool exists = hostLinkStatus(path.c_str(), info);
+  if (!exists && errno != ENOENT) fail(errorForLookup(errno));
+  if (!exists || change != DiskChange::replace || !S_ISLNK(info.st_mode)) return exists;
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  return statusOf(path, info);
+}
+
+// An existing file: what opening it, or removing it, refuses.
+void checkFileForChange(const std::string& path, const struct stat& info, DiskChange change) {
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (change == DiskChange::append && grantsNoRead(info)) fail(75);
+  const bool removesOnly = change == DiskChange::remove;
+  if ((!removesOnly || S_ISREG(info.st_mode)) && grantsNoWrite(info)) fail(75);
+  if (!removesOnly && !userMayWrite(path)) fail(errorForOpen(errno, DiskAccess::write));
+}
+
+// A file created, written aside or removed in the directory of path.
+void checkDirectoryForChange(const std::string& path) {
+  const std::string directory = parentOf(path);
+  struct stat info;
+  if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
+  if (grantsNoWrite(info)) fail(75);
+  if (!userMayWrite(directory)) fail(errorForOpen(errno, DiskAccess::write));
+}
+
+}  // namespace
+
+// The checks open, beginReplacement and remove make before they change
+// anything, and the host's own answer to whether this user may write.
+void PosixDisk::checkChange(const std::string& name, DiskChange change) try {
+  std::string path = resolveHostPath(name);
+  struct stat info;
+  const bool exists = statusForChange(path, change, info);
+  if (!exists && change == DiskChange::remove) fail(missingFileError(path));
+  if (exists) checkFileForChange(path, info, change);
+  if (!exists || change == DiskChange::replace || change == DiskChange::remove) {
+    checkDirectoryForChange(path);
+  }
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+std::string PosixDisk::hostPathOf(const std::string& name) noexcept {
+  return lumov::hostPathOf(name);
 }
 
 }  // namespace lumov

@@ -25,6 +25,8 @@ class PosixDisk : public Disk {
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
+  void checkChange(const std::string& name, DiskChange change) override;
+  std::string hostPathOf(const std::string& name) noexcept override;
   bool mayWaitToOpen(const std::string& name) noexcept override;
   std::vector<std::string> fileNames(const std::string& directory) override;
 };

@@ -1,5 +1,7 @@
 #include "platform/posix_disk.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -86,6 +88,41 @@ TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
   }
 }
 
+// A change checked raises what making it raises, and changes nothing.
+TEST_F(PosixDiskTest, ACheckedChangeFailsAsTheChangeItself) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read;
+  dir.write("ro/file", "kept");
+  fs::permissions(dir.at("ro/file"), readOnly);
+  dir.write("rodir/file", "kept");
+  fs::permissions(dir.at("rodir"), readOnly | fs::perms::owner_exec);
+  dir.makeDirectory("pd/sub");
+  const char* const names[] = {"C:/pd/dir1",   "C:/pd/dir2", "C:/nope/dir1",
+                               "C:/pd/sub",    "C:/ro/file", "C:/rodir/file",
+                               "C:/rodir/new", "C:/a.txt/x", "Q:/pd/dir1"};
+  Disk& disk = lumov::disk();
+  for (const std::string name : names) {
+    const int replaced = failureOf([&] {
+      Replacement r = disk.beginReplacement(name);
+      disk.abandonReplacement(r);
+    });
+    // Too many files written aside (67) is a shortage of the moment, which no
+    // check can tell beforehand.
+    if (replaced != 67) {
+      EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::replace); }), replaced) << name;
+    }
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::append); }),
+              failureOf([&] { disk.open(name, DiskAccess::readWrite); }))
+        << name;
+    // Last: opening for writing creates the file.
+    EXPECT_EQ(failureOf([&] { disk.checkChange(name, DiskChange::create); }),
+              failureOf([&] { disk.open(name, DiskAccess::write); }))
+        << name;
+    EXPECT_FALSE(anythingWrittenAside());
+  }
+  fs::permissions(dir.at("rodir"), fs::perms::owner_all);
+}
+
 // A directory removed while the run lists it or syncs it is missing, as any
 // missing directory part is: never a device fault.
 TEST_F(PosixDiskTest, ADirectoryGoneMeanwhileIsMissing) {
@@ -116,6 +153,31 @@ TEST_F(PosixDiskTest, AReplacementThatCannotBeRememberedIsNotBegun) {
   EXPECT_EQ(dir.read("pd/dir1"), "the old listing");
   for (const std::string& path : filling) forgetTemporary(path);
   EXPECT_EQ(failureOf(beginAndAbandon), 0);
+  EXPECT_FALSE(anythingWrittenAside());
+}
+
+// Removing a name that is a link removes the link, never the file it leads
+// to; opening or removing through another user's link is 75, and that file is
+// neither read nor written.
+TEST_F(PosixDiskTest, LinksOfAnotherUserAreNeitherFollowedNorRemoved) {
+  std::filesystem::create_symlink(dir.at("a.txt"), dir.at("pd/mine"));
+  EXPECT_EQ(failureOf([] { disk().remove("C:\\PD\\MINE"); }), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.at("pd/mine")));
+  EXPECT_EQ(dir.read("a.txt"), "some text");
+  if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
+  const std::string theirs = dir.at("pd/theirs");
+  std::filesystem::create_symlink(dir.at("a.txt"), theirs);
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  const DiskAccess accesses[] = {DiskAccess::read, DiskAccess::readRegular, DiskAccess::write,
+                                 DiskAccess::readWrite};
+  for (DiskAccess access : accesses) {
+    EXPECT_EQ(failureOf([access] { disk().open("C:\\PD\\theirs", access); }), 75);
+  }
+  EXPECT_EQ(failureOf([] { disk().remove("C:\\PD\\theirs"); }), 75);
+  EXPECT_EQ(failureOf([] { disk().beginReplacement("C:\\PD\\theirs"); }), 75);
+  EXPECT_EQ(failureOf([] { disk().kindOf("C:\\PD\\theirs"); }), 75);
+  EXPECT_TRUE(std::filesystem::is_symlink(theirs));
+  EXPECT_EQ(dir.read("a.txt"), "some text");
   EXPECT_FALSE(anythingWrittenAside());
 }
 

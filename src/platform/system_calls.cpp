@@ -200,47 +200,81 @@ bool hostLinkStatus(const char* path, struct stat& info) {
   return retrying(HostOperation::status, [&] { return ::lstat(path, &info); }) == 0;
 }
 
-bool hostMayWrite(const char* path) {
-  return retrying(HostOperation::status,
-                  [&] { return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS); }) == 0;
+int hostOpenAt(int directory, const char* name, int flags, mode_t mode) {
+  return retrying(HostOperation::open,
+                  [&] { return ::openat(directory, name, flags | O_CLOEXEC, mode); });
 }
 
-// Kept whole: the read of a directory with its retries, in one place.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
-bool hostListDirectory(const char* path, std::vector<std::string>& names) {
+bool hostStatusAt(int directory, const char* name, struct stat& info) {
+  return retrying(HostOperation::status,
+                  [&] { return ::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW); }) == 0;
+}
+
+bool hostReadLink(int directory, const char* name, std::string& target) {
+  // A link's size may be told as 0 (some file systems do): read until it fits.
+  std::string buffer(256, '\0');
   for (;;) {
-    beforeAttempt();
-    names.clear();
-    if (faultNow(HostOperation::listDirectory)) {
-      if (errno == EINTR) continue;
-      return false;
+    const ssize_t length = retrying(HostOperation::status, [&] {
+      return ::readlinkat(directory, name, buffer.data(), buffer.size());
+    });
+    if (length < 0) return false;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(length));
+      return true;
     }
-    DIR* directory = ::opendir(path);
-    if (directory == nullptr) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    int error = 0;
-    for (;;) {
-      errno = 0;
-      dirent* entry = ::readdir(directory);
-      if (entry == nullptr) {
-        error = errno;
-        break;
-      }
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      names.emplace_back(name);
-    }
-    ::closedir(directory);
-    if (error == EINTR) continue;
-    if (error != 0) {
-      names.clear();
-      errno = error;
-      return false;
-    }
-    return true;
+    buffer.resize(buffer.size() * 2);
   }
+}
+
+bool hostMayWrite(int directory, const char* name) {
+  return retrying(HostOperation::status,
+                  [&] { return ::faccessat(directory, name, W_OK, AT_EACCESS); }) == 0;
+}
+
+bool hostRemoveAt(int directory, const char* name) {
+  return retrying(HostOperation::remove, [&] { return ::unlinkat(directory, name, 0); }) == 0;
+}
+
+namespace {
+
+// One attempt at listing an open directory, through a descriptor of its own,
+// which the listing owns: the one given may be held only for looking names up.
+// 0, or -1 with errno set.
+int listOnce(int directory, std::vector<std::string>& names) {
+  names.clear();
+  const int own = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return -1;
+  DIR* listing = ::fdopendir(own);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(own);
+    errno = error;
+    return -1;
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(listing);
+  if (error == 0) return 0;
+  names.clear();
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+bool hostListDirectory(int directory, std::vector<std::string>& names) {
+  names.clear();
+  return retrying(HostOperation::listDirectory, [&] { return listOnce(directory, names); }) == 0;
 }
 
 }  // namespace lumov

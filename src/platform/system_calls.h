@@ -72,9 +72,17 @@ bool hostRemove(const char* path);
 bool hostChangeMode(int descriptor, mode_t mode);
 bool hostStatus(const char* path, struct stat& info);      // stat
 bool hostLinkStatus(const char* path, struct stat& info);  // lstat, counted as status
-bool hostMayWrite(const char* path);                       // faccessat W_OK, as status
-// Every name of a directory but "." and "..", or false: a listing cut short by
-// an error is a failure, never a shorter list.
-bool hostListDirectory(const char* path, std::vector<std::string>& names);
+
+// The same relative to an open directory (AT_FDCWD: the working directory).
+int hostOpenAt(int directory, const char* name, int flags, mode_t mode);  // openat, as open
+// fstatat of the entry itself, a link not followed; counted as status.
+bool hostStatusAt(int directory, const char* name, struct stat& info);
+// What a link holds (readlinkat), counted as status.
+bool hostReadLink(int directory, const char* name, std::string& target);
+bool hostMayWrite(int directory, const char* name);  // faccessat W_OK, as status
+bool hostRemoveAt(int directory, const char* name);  // unlinkat, as remove
+// Every name of an open directory but "." and "..", or false: a listing cut
+// short by an error is a failure, never a shorter list.
+bool hostListDirectory(int directory, std::vector<std::string>& names);
 
 }  // namespace lumov

@@ -103,15 +103,21 @@ TEST_F(SystemCallsTest, AFaultOfOneDescriptorLeavesTheOthersAlone) {
 TEST_F(SystemCallsTest, AListingCutShortIsAFailureNotAShorterList) {
   dir.write("d/a", "");
   dir.write("d/b", "");
+  const int listed = hostOpen(dir.at("d").c_str(), O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_GE(listed, 0);
   std::vector<std::string> names;
-  ASSERT_TRUE(hostListDirectory(dir.at("d").c_str(), names));
+  ASSERT_TRUE(hostListDirectory(listed, names));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
   failNth(HostOperation::listDirectory, 1, EIO);
-  EXPECT_FALSE(hostListDirectory(dir.at("d").c_str(), names));
+  EXPECT_FALSE(hostListDirectory(listed, names));
   EXPECT_TRUE(names.empty());
-  EXPECT_FALSE(hostListDirectory(dir.at("nope").c_str(), names));
-  EXPECT_EQ(errno, ENOENT);
+  hostClose(listed);
+  const int file = hostOpen(dir.at("d/a").c_str(), O_RDONLY, 0);
+  ASSERT_GE(file, 0);
+  EXPECT_FALSE(hostListDirectory(file, names));
+  EXPECT_EQ(errno, ENOTDIR);
+  hostClose(file);
 }
 
 TEST_F(SystemCallsTest, ATemporaryFileIsMadeAfreshWhenInterrupted) {

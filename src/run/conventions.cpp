@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/text.h"
+#include "run/setup_check.h"
 #include "settings/run_settings.h"
 
 namespace lumov {
@@ -25,6 +27,7 @@ std::string versionText() {
 
 std::string usageText() {
   return "Usage: lumov [/Qn[/n...]] [/H]\n"
+         "       lumov --check\n"
          "       lumov --help | --version\n"
          "\n"
          "Converts the files.bbs list of each GT Power download directory into the\n"
@@ -33,6 +36,9 @@ std::string usageText() {
          "  (no switch)  convert directories 1 to ND of gtdir.bbs (ND is set in lv.cnf)\n"
          "  /Qn[/n...]   convert only the directories numbered n, each into its dirn\n"
          "  /H           show the title screen and the help pages\n"
+         "  --check      read the set-up as a full run would, write nothing, and list\n"
+         "               each error (a run fails there) and warning; exit status 1\n"
+         "               with errors\n"
          "  --help       show this text and exit\n"
          "  --version    show the version, copyright and licence and exit\n"
          "\n"
@@ -57,6 +63,16 @@ std::optional<std::string> conventionalAnswer(int argc, const char* const* argv)
   if (std::strcmp(argv[1], "--help") == 0) return usageText();
   if (std::strcmp(argv[1], "--version") == 0) return versionText();
   return std::nullopt;
+}
+
+bool asksForCheck(int argc, const char* const* argv) {
+  return argc == 2 && std::strcmp(argv[1], "--check") == 0;
+}
+
+int runSetUpCheck() {
+  const std::vector<Finding> findings = checkSetUp();
+  const int written = printConventionalAnswer(checkOutput(findings));
+  return written != 0 ? written : checkStatus(findings);
 }
 
 int printConventionalAnswer(const std::string& answer) {

@@ -52,6 +52,21 @@ TEST(Conventions, OnlyTheWholeCommandLineIsAConvention) {
   }
 }
 
+TEST(Conventions, CheckIsAskedForOnlyAsTheWholeCommandLine) {
+  EXPECT_NE(usageText().find("--check"), std::string::npos);
+  const std::vector<std::pair<std::vector<const char*>, bool>> lines = {
+      {{"--check"}, true},         {{"--CHECK"}, false},  {{"--check", "/Q1"}, false},
+      {{"/Q1", "--check"}, false}, {{"--check="}, false}, {{}, false},
+  };
+  for (const auto& [arguments, asks] : lines) {
+    std::vector<const char*> argv = arguments;
+    argv.insert(argv.begin(), "lumov");
+    EXPECT_EQ(asksForCheck(static_cast<int>(argv.size()), argv.data()), asks)
+        << (arguments.empty() ? "" : arguments[0]);
+    EXPECT_EQ(answerFor(arguments), std::nullopt);
+  }
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream stream(text);

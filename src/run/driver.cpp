@@ -64,6 +64,8 @@ RunOutcome runSteps(RunSettings& run) {
 
   runConversionPass(run);
   showCompletionScreen(run);
+  // KG=YES: the run ends in good order, with the first failure gone past.
+  if (run.firstDirectoryFailure != 0) return RunOutcome{run.firstDirectoryFailure, run.reportLines};
   return RunOutcome{};
 }
 

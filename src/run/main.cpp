@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   PosixDisk posixDisk;
   setHost(posixHost);
   setDisk(posixDisk);
+  // The check reads the set-up only: the host is never started, so no
+  // terminal, screen log or signal handling is set up.
+  if (asksForCheck(argc, argv)) return runSetUpCheck();
   posixHost.start();
   RunOutcome outcome = runProgram();
   posixHost.finish(screen(), outcome.failureLines);

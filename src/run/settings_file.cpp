@@ -51,6 +51,8 @@ void readSettingsFile(RunSettings& run) {
       run.descriptionsFromArchives = upperCase(value);
     } else if (key == "CF") {
       run.checkFilesOnDisk = upperCase(value);
+    } else if (key == "KG") {
+      run.keepGoing = upperCase(trimBoth(value));
     }
   }
   closeFile(file);

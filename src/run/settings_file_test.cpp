@@ -116,6 +116,8 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"Cf=Yes", &RunSettings::checkFilesOnDisk, "YES"},
       {"CF   yes", &RunSettings::checkFilesOnDisk, "YES"},
       {"CF=Y", &RunSettings::checkFilesOnDisk, "Y"},
+      {"KG= yes ", &RunSettings::keepGoing, "YES"},
+      {"KG=ON", &RunSettings::keepGoing, "ON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.substr(0, 60));

@@ -38,6 +38,9 @@ struct RunSettings {
   // Opt-in checks of the listing against the disk; only "YES" turns one on.
   std::string descriptionsFromArchives;  // DZ: a missing description from FILE_ID.DIZ
   std::string checkFilesOnDisk;          // CF: files missing from the disk or from files.bbs
+  // KG: a failure in one directory's own files is logged and shown, and the
+  // pass goes on with the next directory.
+  std::string keepGoing;
 
   float firstDirectory = 1;
   float lastDirectory = 0;
@@ -59,6 +62,9 @@ struct RunSettings {
   // adds its own before it draws anything, so that one that fails still names
   // its cause.
   std::vector<std::string> reportLines;
+  // With KG=YES, the number of the first directory failure the pass went
+  // past (0: none), which the run ends with.
+  int firstDirectoryFailure = 0;
 };
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
