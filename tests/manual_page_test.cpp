@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -197,6 +198,38 @@ bool manInstalled() {
 }
 
 const char* const prefixes[] = {"/usr", "/usr/local", "/opt/lumov"};
+
+std::string sourceFile(const std::string& relative) {
+  std::ifstream file(std::string(LUMOV_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  EXPECT_TRUE(file) << relative;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// No made-up address in the manual or the package: how to report a problem is
+// said once, in the README, and the manual points there.
+TEST(ManualPage, PointsToTheReadmeForReportingAProblem) {
+  for (const char* relative : {"doc/lumov.1", "doc/copyright", "doc/changelog",
+                               "packaging/package.cmake", "packaging/description"}) {
+    SCOPED_TRACE(relative);
+    const std::string text = sourceFile(relative);
+    EXPECT_FALSE(std::regex_search(text, std::regex("[[:alnum:]._%+-]+@[[:alnum:]-]+[.]")));
+    EXPECT_EQ(text.find("example."), std::string::npos);
+  }
+  const std::string readme = sourceFile("README.md");
+  const std::string section = "\n## Reporting a problem\n";
+  ASSERT_NE(readme.find(section), std::string::npos);
+  EXPECT_EQ(readme.find(section), readme.rfind(section));
+  for (const char* item : {"lumov --version", "LUMOV_SCREEN_LOG", "lv.cnf", "standard error"}) {
+    const std::size_t start = readme.find(section);
+    EXPECT_LT(readme.find(item, start), readme.find("\n## ", start + 1)) << item;
+  }
+  const std::string page = sourceFile("doc/lumov.1");
+  const std::size_t bugs = page.find("\n.SH BUGS\n");
+  ASSERT_NE(bugs, std::string::npos);
+  const std::size_t pointer = page.find("\\(lqReporting a problem\\(rq", bugs);
+  EXPECT_LT(pointer, page.find("\n.SH ", bugs + 1));
+  EXPECT_NE(page.find("README.md.gz", pointer), std::string::npos);
+}
 
 TEST(ManualPage, InstallNamesTheDirectoriesItInstallsUnder) {
   const std::string source = readFile(sourcePage);

@@ -1,4 +1,7 @@
 // Whole runs that end in good order: the completion screen, the help pages.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -228,6 +231,68 @@ TEST(NormalRun, KeepErrorLog) {
     EXPECT_EQ(run.exitStatus, test.exitStatus);
     EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), test.log);
   }
+}
+
+// With KF=NO the log begun anew has the old one's permission bits, whatever
+// the run's file mode mask and the old log's spelling.
+TEST(NormalRun, NewLogTakesTheOldBits) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* oldLog;
+    fs::perms bits;
+  } cases[] = {
+      {"GT/Lumov.Err", fs::perms::owner_read | fs::perms::owner_write},
+      {"GT/Lumov.Err", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read |
+                           fs::perms::others_write},
+      {"GT/LUMOV.ERR", fs::perms::owner_read | fs::perms::owner_write},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.oldLog) + " " + std::to_string(static_cast<int>(test.bits)));
+    TempDir area;
+    writeStandardArea(area);
+    area.write(areaFile("GT/lv.cnf"), "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\n");
+    area.write(areaFile(test.oldLog), "earlier run\r\n");
+    fs::permissions(area.at(areaFile(test.oldLog)), test.bits);
+    LumovRun run = runLumov(area, {});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_FALSE(fs::exists(area.at(areaFile("GT/LUMOV.ERR"))));
+    EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), std::string(standardLogLine) + "\r\n");
+    EXPECT_EQ(fs::status(area.at(areaFile("GT/Lumov.Err"))).permissions(), test.bits);
+  }
+}
+
+// A run as root on the BBS user's area leaves the log begun anew that user's,
+// with its bits, so that the user's next run can write it.
+TEST(NormalRun, RunAsRootLeavesTheUsersLog) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  TempDir area;
+  writeStandardArea(area);
+  area.write(areaFile("GT/lv.cnf"), "ND=2\r\nPD=C:\\PD\r\nKF=NO\r\n");
+  area.write(areaFile("GT/Lumov.Err"), "earlier run\r\n");
+  area.write(areaFile("PD/dir1"), "old\r\n");
+  area.write(areaFile("PD/dir2"), "old\r\n");
+  openToEveryone(area);
+  const std::string log = area.at(areaFile("GT/Lumov.Err"));
+  ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+  ASSERT_EQ(lchown(area.path().c_str(), nobody, nobody), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(area.path())) {
+    ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+  }
+
+  LumovRun asRoot = runLumov(area, {});
+  EXPECT_EQ(asRoot.exitStatus, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, nobody);
+  EXPECT_EQ(info.st_gid, nobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  LumovInvocation asUser;
+  asUser.user = nobody;
+  LumovRun next = runLumov(area, asUser);
+  EXPECT_EQ(next.exitStatus, 0) << next.errors;
+  EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")), std::string(standardLogLine) + "\r\n");
 }
 
 }  // namespace

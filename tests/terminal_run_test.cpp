@@ -78,6 +78,9 @@ enum class Job {
   alone,       // lumov leads the terminal's session, as a login program would
   foreground,  // a job of a shell, in its own process group, holding the terminal
   background,  // a job started with "&"
+  // A session of its own whose terminal is not its controlling one, as under
+  // "su -c" or setsid: no process group is in the terminal's foreground.
+  notControlling,
 };
 
 struct PtyOptions {
@@ -135,7 +138,13 @@ struct PtyRun {
     pid = fork();
     if (pid == 0) {
       close(master);
-      if (login_tty(slave) != 0) _exit(126);
+      if (options.job == Job::notControlling) {
+        if (setsid() < 0) _exit(126);
+        for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, standard);
+        close(slave);
+      } else if (login_tty(slave) != 0) {
+        _exit(126);
+      }
       // As from an interactive shell, whatever the test runner ignores or blocks.
       for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTOU, SIGCONT, SIGWINCH}) {
         signal(s, SIG_DFL);
@@ -143,7 +152,7 @@ struct PtyRun {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (options.job != Job::alone) {
+      if (options.job == Job::foreground || options.job == Job::background) {
         // The session leader cannot leave its group: a child of it does, and
         // the leader stands in for the shell, passing on how the job ended.
         pid_t job = fork();
@@ -317,6 +326,25 @@ TEST(TerminalRun, HelpTakesTwoKeysAndGivesTheTerminalBack) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(std::count(events.begin(), events.end(), "key"), 2);
   EXPECT_EQ(events.back(), "exit");
+}
+
+// Under "su -c" or setsid the terminal is not the controlling one, so no job
+// control can stop the program: its keys are the sysop's, and help waits for them.
+TEST(TerminalRun, TerminalWithoutJobControlIsRead) {
+  Area area;
+  PtyRun run({"/H"}, area.environment(), PtyOptions::ofJob(Job::notControlling));
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(run.waitFor(firstHelpPage)) << run.output;
+  long quiet = nowMilliseconds() + 300;
+  while (nowMilliseconds() < quiet && run.pump(20)) {
+  }
+  ASSERT_FALSE(run.ended) << "the help page did not wait for a key";
+  EXPECT_EQ(run.modes().c_lflag & (ECHO | ICANON), 0u);
+  run.send("k");
+  ASSERT_TRUE(run.waitFor(secondHelpPage));
+  run.send("k");
+  EXPECT_EQ(run.waitForEnd(), 0);
+  EXPECT_EQ(run.modes().c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
 }
 
 // A job in the background may not take the keyboard: it runs unattended instead

@@ -164,6 +164,38 @@ TEST(UploadDescriptions, WithoutTheKeysAsBefore) {
             "TYPICAL.ZIP     10240  01-14-90  " + noDescription + "\r\n");
 }
 
+// A sysop writes the keys with a trailing blank or in small letters; only YES
+// (blanks around it and letter case aside) turns them on.
+TEST(UploadDescriptions, KeysAsASysopTypesThem) {
+  const struct {
+    const char* settings;
+    bool on;
+  } cases[] = {
+      {"DZ=YES \r\nCF=YES  \r\n", true}, {"dz=yes\r\ncf=  Yes\r\n", true},
+      {"DZ=YES\r\nCF=YES\r\n", true},    {"DZ=ON\r\nCF=TRUE\r\n", false},
+      {"DZ = YES\r\nCF=Y\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    TempDir area;
+    area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n"s + c.settings);
+    area.write(areaFile("GT/gt.cnf"), standardColours);
+    area.write(areaFile("GT/gtdir.bbs"), "1 C:\\FILES\\NEW New uploads\r\n");
+    area.makeDirectory(areaFile("PD"));
+    area.write(areaFile("files/new/files.bbs"), "TYPICAL.ZIP   10 01-14-90\r\n");
+    area.write(areaFile("files/new/typical.zip"),
+               makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "The widget"}}));
+    area.write(areaFile("files/new/extra.zip"), "x");
+    LumovRun run = runLumov(area, {});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(area.read(areaFile("PD/dir1")), "TYPICAL.ZIP     10240  01-14-90  "s +
+                                                  (c.on ? "The widget" : noDescription) + "\r\n");
+    EXPECT_EQ(area.read(areaFile("GT/Lumov.Err")),
+              c.on ? "NOT Listed In files.bbs:  C:\\FILES\\NEW\\extra.zip\r\n"
+                   : "NO Description Found For:  C:\\FILES\\NEW\\typical.zip\r\n");
+  }
+}
+
 }  // namespace
 
 }  // namespace lumov

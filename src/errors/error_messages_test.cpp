@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "errors/errors.h"
 #include "foundation/console.h"
+#include "foundation/disk.h"
 #include "foundation/run_time_error.h"
+#include "support/memory_disk.h"
 #include "support/report_fixture.h"
 #include "support/screen_reader.h"
 
@@ -117,29 +120,45 @@ TEST_F(ReportTest, ClosingLineWithoutHelp) {
   EXPECT_EQ(screen().column, 1);
 }
 
+// On a disk in memory, where a drive-less name such as "\\Lumov.Err" is a file
+// like any other: the root's error log is looked at without the host's root
+// directory being touched.
 TEST_F(ReportTest, LogSwitchAndLogName) {
+  MemoryDisk memory;
+  Disk& hostDisk = disk();
+  setDisk(memory);
   const struct {
     std::string errorLogOff;
     std::string errorLogDir;
-    bool logged;
+    bool withoutGtPath;
+    std::string log;  // the log written, "" for none
     std::string logLineEnd;
   } cases[] = {
-      {"FALSE", "c:\\gt", true, "/ Error Log = C:\\GT\\LUMOV.ERR"},
-      {"TRUE", "C:\\GT", false, "/ Error Log = C:\\GT\\LUMOV.ERR"},
-      {"false", "C:\\GT", false, "/ Error Log = C:\\GT\\LUMOV.ERR"},
-      {"MAYBE", "", false, "/ Error Log = \\LUMOV.ERR"},
-      // No GT Power directory: no log in the host's root, though it is named.
-      {"FALSE", "", false, "/ Error Log = \\LUMOV.ERR"},
+      {"FALSE", "c:\\gt", false, "c:\\gt\\Lumov.Err", "/ Error Log = C:\\GT\\LUMOV.ERR"},
+      {"TRUE", "C:\\GT", false, "", "/ Error Log = C:\\GT\\LUMOV.ERR"},
+      {"false", "C:\\GT", false, "", "/ Error Log = C:\\GT\\LUMOV.ERR"},
+      {"MAYBE", "", false, "", "/ Error Log = \\LUMOV.ERR"},
+      // GTPATH=\: the root is the GT Power directory, its Lumov.Err the log.
+      {"FALSE", "", false, "\\Lumov.Err", "/ Error Log = \\LUMOV.ERR"},
+      // No GT Power directory: no log, though it is named.
+      {"FALSE", "", true, "", "/ Error Log = \\LUMOV.ERR"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.errorLogOff + " " + test.errorLogDir);
-    std::remove(drive.at("GT/Lumov.Err").c_str());
+    memory.files = {{"c:\\gt\\lv.cnf", ""}, {"\\lv.cnf", ""}};
     run.errorLogOff = test.errorLogOff;
     run.errorLogDir = test.errorLogDir;
+    run.withoutGtPath = test.withoutGtPath;
     presentError(run, "the message", false);
-    EXPECT_EQ(logExists(), test.logged);
+    std::map<std::string, std::string> written = memory.files;
+    written.erase("c:\\gt\\lv.cnf");
+    written.erase("\\lv.cnf");
+    EXPECT_EQ(written, (test.log.empty()
+                            ? std::map<std::string, std::string>{}
+                            : std::map<std::string, std::string>{{test.log, "the message\r\n"}}));
     EXPECT_EQ(cellsText(lastCleared(), 13, 32, test.logLineEnd.size()), test.logLineEnd);
   }
+  setDisk(hostDisk);
 }
 
 TEST_F(ReportTest, BellOnlyWhenAsked) {

@@ -339,4 +339,13 @@ void deleteFile(const std::string& name) {
     throw;
   }
 }
+
+void deleteFileToMakeAnew(const std::string& name) {
+  try {
+    disk().removeToMakeAnew(name);
+  } catch (RunTimeError& error) {
+    nameFailure(error, "deleteFile", name);
+    throw;
+  }
+}
 }  // namespace lumov

@@ -98,5 +98,8 @@ std::string replacementPlace(const TextFile& file);
 // all are closed).
 void closeAll();
 void deleteFile(const std::string& name);
+// deleteFile for a file begun again: the file made anew under the name takes
+// the old one's permission bits, owner and group where the process may set them.
+void deleteFileToMakeAnew(const std::string& name);
 
 }  // namespace lumov

@@ -88,12 +88,40 @@ const std::array<CodeOf, 128>& upperHalfCodes() {
   return codes;
 }
 
+// Characters with no code among 128 to 255 that stand for one text or another:
+// dashes, quotes, the ellipsis, signs and blanks; the soft hyphen stands for
+// nothing. The no-break space has code 255, which a listing shows as nothing.
+struct StandIn {
+  char32_t first, last;
+  std::string_view text;
+};
+constexpr StandIn standIns[] = {
+    {0x00A0, 0x00A0, " "},  {0x00A9, 0x00A9, "(c)"}, {0x00AD, 0x00AD, ""},  {0x00AE, 0x00AE, "(R)"},
+    {0x2000, 0x200A, " "},  {0x2010, 0x2015, "-"},   {0x2018, 0x201B, "'"}, {0x201C, 0x201F, "\""},
+    {0x2022, 0x2022, "*"},  {0x2026, 0x2026, "..."}, {0x202F, 0x202F, " "}, {0x2032, 0x2032, "'"},
+    {0x2033, 0x2033, "\""}, {0x2122, 0x2122, "TM"},  {0x2212, 0x2212, "-"},
+};
+
+// A character beyond ASCII as code page 437: its stand-in, else its code among
+// 128 to 255, else a blank, so that the words around it never join.
+void appendBeyondAscii(char32_t character, std::string& converted) {
+  for (const StandIn& standIn : standIns) {
+    if (character >= standIn.first && character <= standIn.last) {
+      converted += standIn.text;
+      return;
+    }
+  }
+  const std::array<CodeOf, 128>& codes = upperHalfCodes();
+  auto found = std::lower_bound(codes.begin(), codes.end(), CodeOf{character, 0});
+  const bool hasCode = found != codes.end() && found->first == character;
+  converted.push_back(hasCode ? static_cast<char>(found->second) : ' ');
+}
+
 // The text as code page 437 when it is UTF-8 beyond ASCII; as it is otherwise.
 std::string fromUtf8(std::string_view text) {
   if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; })) {
     return std::string(text);
   }
-  const std::array<CodeOf, 128>& codes = upperHalfCodes();
   std::string converted;
   converted.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
@@ -104,11 +132,8 @@ std::string fromUtf8(std::string_view text) {
     at += static_cast<std::size_t>(length);
     if (character < 0x80) {
       converted.push_back(static_cast<char>(character));
-      continue;
-    }
-    auto found = std::lower_bound(codes.begin(), codes.end(), CodeOf{character, 0});
-    if (found != codes.end() && found->first == character) {
-      converted.push_back(static_cast<char>(found->second));
+    } else {
+      appendBeyondAscii(character, converted);
     }
   }
   return converted;

@@ -12,8 +12,11 @@ namespace lumov {
 // 1. The text ends at the first byte 26; without one, a SAUCE record at the
 //    end (and its COMNT block) is cut off.
 // 2. A text that is valid UTF-8 and holds bytes of 128 or more is read as
-//    UTF-8: characters of code page 437 become their codes, others go. An
-//    incomplete character at the end goes too.
+//    UTF-8: dashes, quotes, the ellipsis, (c), (R), TM, the bullet and the
+//    blanks of typesetting become their ASCII forms, the soft hyphen goes,
+//    other characters with a code among 128 to 255 of code page 437 become
+//    that code, and any other becomes a blank. An incomplete character at the
+//    end goes.
 // 3. Escape sequences (ESC [ ... final, ESC intermediates final, a lone ESC)
 //    are removed whole.
 // 4. Box-drawing, block and shading characters (176 to 223, 254) become blanks.

@@ -81,7 +81,7 @@ TEST_F(DescriptionText, AsTheListingShowsIt) {
        "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n\xc3\x9c"
        "ber-Tool f\xc3\xbcr K\xc3\xa4se \xe2\x9c\x93 \xe2\x80\x94 \xc2\xbd price \xe2\x98\xba\xc3",
        {head + "\x9a"
-               "ber-Tool f\x81r K\x84se \xab price"}},
+               "ber-Tool f\x81r K\x84se - \xab price"}},
       {"SAUCE",
        "Art pack, March 1995\r\n"
        "COMNT" +
@@ -164,9 +164,7 @@ TEST(DescriptionLine, Rules) {
       // Only valid UTF-8 that holds more than ASCII is converted.
       {"caf\xc3\xa9", "caf\x82"},
       {"\xe2\x96\x88\xe2\x96\x91 blocks \xe2\x94\x82", "blocks"},
-      {"\xc2\xa0nbsp \xc3\x9f",
-       "\xff"
-       "nbsp \xe1"},
+      {"\xc2\xa0nbsp \xc3\x9f", "nbsp \xe1"},
       {"graphic \xe2\x8c\x82\xe2\x99\xa5 forms", "graphic forms"},
       {"cut inside \xe2\x82", "cut inside"},
       {"cp437 \x82t\x82", "cp437 \x82t\x82"},
@@ -177,6 +175,82 @@ TEST(DescriptionLine, Rules) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.bytes);
     EXPECT_EQ(descriptionLine(test.bytes), test.line);
+  }
+}
+
+std::string utf8Of(char32_t character) {
+  if (character < 0x80) return std::string(1, static_cast<char>(character));
+  std::string bytes;
+  if (character < 0x800) {
+    bytes += static_cast<char>(0xC0 | (character >> 6));
+  } else if (character < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (character >> 12));
+    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (character >> 18));
+    bytes += static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+  }
+  return bytes + static_cast<char>(0x80 | (character & 0x3F));
+}
+
+// A UTF-8 text keeps its meaning in code page 437: typographic characters take
+// their ASCII forms, and a character without a code never joins two words.
+TEST(DescriptionLine, Utf8KeepsItsMeaning) {
+  const struct {
+    std::string bytes;
+    std::string line;
+  } cases[] = {
+      {"Pages 10\xe2\x80\x93"
+       "20",
+       "Pages 10-20"},
+      {"4\xe2\x80\x93"
+       "32 channels",
+       "4-32 channels"},
+      {"It\xe2\x80\x99s", "It's"},
+      {"\xc2\xa9"
+       "1994 Acme",
+       "(c)1994 Acme"},
+      {"Caf\xc3\xa9 tool \xe2\x80\x94 na\xc3\xafve \xe2\x98\xba edition",
+       "Caf\x82 tool - na\x8bve edition"},
+      {"Acme\xc2\xae Tool\xe2\x84\xa2 \xe2\x80\x9cnew\xe2\x80\x9d", "Acme(R) ToolTM \"new\""},
+      {"\xe2\x80\xa2 fast \xe2\x80\xa2 small\xe2\x80\xa6", "* fast * small..."},
+      {"co\xc2\xadoperate", "cooperate"},
+      {"5\xe2\x80\xb2 6\xe2\x80\xb3", "5' 6\""},
+      {"10\xc2\xa0MB and\xe2\x80\xaf"
+       "20",
+       "10 MB and 20"},
+      {"price\xe2\x82\xac"
+       "5",
+       "price 5"},
+      {"fun\xf0\x9f\x98\x80time", "fun time"},
+      {"word \xe6\x97\xa5\xe6\x9c\xac word", "word word"},
+      {"\xef\xbb\xbf"
+       "Byte order mark",
+       "Byte order mark"},
+      {"still \xc3\xbc \xc2\xbd \xe2\x88\x99", "still \x81 \xab \xf9"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.bytes);
+    EXPECT_EQ(descriptionLine(test.bytes), test.line);
+  }
+  const struct {
+    char32_t first, last;
+    const char* text;
+  } ranges[] = {
+      {0x2010, 0x2015, "-"},   {0x2212, 0x2212, "-"},   {0x2018, 0x201B, "'"},
+      {0x2032, 0x2032, "'"},   {0x201C, 0x201F, "\""},  {0x2033, 0x2033, "\""},
+      {0x2000, 0x200A, " "},   {0x202F, 0x202F, " "},   {0x00A0, 0x00A0, " "},
+      {0x00AD, 0x00AD, ""},    {0x2026, 0x2026, "..."}, {0x00A9, 0x00A9, "(c)"},
+      {0x00AE, 0x00AE, "(R)"}, {0x2122, 0x2122, "TM"},  {0x2022, 0x2022, "*"},
+      {0x263A, 0x263A, " "},   {0x2713, 0x2713, " "},   {0x0080, 0x009F, " "},
+  };
+  for (const auto& range : ranges) {
+    for (char32_t character = range.first; character <= range.last; ++character) {
+      SCOPED_TRACE(static_cast<unsigned long>(character));
+      EXPECT_EQ(descriptionLine("a" + utf8Of(character) + "b"),
+                range.text == std::string(" ") ? "a b" : "a" + std::string(range.text) + "b");
+    }
   }
 }
 

@@ -36,7 +36,7 @@ bool leavesProDoorDirectory(const RunSettings& run, const DirectoryNames& names)
 
 // CF writes only log lines: with the log off it does nothing.
 bool checksFiles(const RunSettings& run) {
-  return run.checkFilesOnDisk == "YES" && errorLogWritten(run);
+  return settingIsOn(run.checkFilesOnDisk) && errorLogWritten(run);
 }
 
 std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
@@ -48,7 +48,7 @@ std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
   c->directory = upperCase(names.path);
   c->reportPrefix = "NO Description Found For:  " + c->directory + "\\";
   c->noDescriptionText = run.noDescriptionText;
-  c->describeFromUploads = run.descriptionsFromArchives == "YES";
+  c->describeFromUploads = settingIsOn(run.descriptionsFromArchives);
   c->logging = errorLogWritten(run);
   c->checkFiles = checksFiles(run);
   c->ahead = ahead;

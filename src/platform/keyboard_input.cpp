@@ -91,15 +91,22 @@ bool readInput(int timeoutMilliseconds) {
   }
 }
 
+// A background job may not take the keyboard: the shell would stop it. A
+// terminal that is not the controlling one (a session of "su -c" or setsid)
+// has no foreground job, and no job control can stop the program: it is read.
+bool inBackground() {
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground != -1 && foreground != getpgrp();
+}
+
 }  // namespace
 
 void startKeyboard(bool screenOnTerminal) {
   if (screenOnTerminal) openWakePipe();
-  if (isatty(STDIN_FILENO) && (!screenOnTerminal || tcgetpgrp(STDIN_FILENO) != getpgrp())) {
+  if (isatty(STDIN_FILENO) && (!screenOnTerminal || inBackground())) {
     // A screen that is not on the terminal leaves its keyboard alone: nobody
-    // sees what it waits for. A background job may not take the keyboard (the
-    // shell would stop it). Either runs unattended: no keys, and a wait returns
-    // at once.
+    // sees what it waits for. Such a run, or a background job, runs
+    // unattended: no keys, and a wait returns at once.
     keyboard.inputExhausted = true;
   } else if (isatty(STDIN_FILENO)) {
     keyboard.terminalKeyboard = true;

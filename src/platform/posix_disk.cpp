@@ -201,6 +201,23 @@ void nameFailure(RunTimeError& error, const std::string& name) {
   error.hostPath = hostPathOf(name);
 }
 
+// Removes the file found (a link at the end itself, as unlink does); info is
+// its status before.
+void removeHostFile(const FoundName& found, struct stat& info) {
+  const int directory = found.directory.number();
+  if (!hostStatusAt(directory, found.leaf.c_str(), info)) {
+    fail(errno == ENOENT ? missingFileError(found.followed) : errorForLookup(errno));
+  }
+  if (S_ISDIR(info.st_mode)) fail(75);
+  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
+  checkDirectoryWritable(found);
+  if (!hostRemoveAt(directory, found.leaf.c_str())) {
+    const int error = errno;
+    fail(error == ENOENT ? missingFileError(found.followed)
+                         : errorForOpen(error, DiskAccess::read));
+  }
+}
+
 }  // namespace
 
 std::string PosixDisk::identityOf(const std::string& name) try {
@@ -243,6 +260,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
     if (!hostLength(number, opened)) fail(errorForFault(errno));
     if (!S_ISREG(opened.st_mode)) fail(75);
   }
+  if (access == DiskAccess::readWrite) takeFromOldFile(number, name);
   if (mayWait) noteFileThatMayWait(number);
   return OpenedFile{std::move(descriptor), std::string(found.path), mayWait};
 } catch (RunTimeError& error) {
@@ -293,24 +311,44 @@ void PosixDisk::close(int descriptor) {
 }
 
 void PosixDisk::remove(const std::string& name) try {
-  // A link at the end is removed itself, as unlink does.
-  const FoundName found = findHostName(name, true);
-  const int directory = found.directory.number();
   struct stat info;
-  if (!hostStatusAt(directory, found.leaf.c_str(), info)) {
-    fail(errno == ENOENT ? missingFileError(found.followed) : errorForLookup(errno));
-  }
-  if (S_ISDIR(info.st_mode)) fail(75);
-  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
-  checkDirectoryWritable(found);
-  if (!hostRemoveAt(directory, found.leaf.c_str())) {
-    const int error = errno;
-    fail(error == ENOENT ? missingFileError(found.followed)
-                         : errorForOpen(error, DiskAccess::read));
-  }
+  removeHostFile(findHostName(name, true), info);
 } catch (RunTimeError& error) {
   nameFailure(error, name);
   throw;
+}
+
+void PosixDisk::removeToMakeAnew(const std::string& name) try {
+  struct stat info;
+  removeHostFile(findHostName(name, true), info);
+  // A link or another kind of file leaves nothing to take.
+  if (!S_ISREG(info.st_mode)) return;
+  removedToMakeAnew_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
+} catch (RunTimeError& error) {
+  nameFailure(error, name);
+  throw;
+}
+
+// A file opened for appending under the name of one removed to be made anew
+// (the old log may have been spelled otherwise; the new one is made as named).
+// Only a file this process made (its own and still empty) takes anything: one
+// someone else made meanwhile stays as they made it. Root gives it the old
+// owner; anyone else may at least give it the old group, when it is theirs.
+void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
+  if (!removedToMakeAnew_ || removedToMakeAnew_->name != name) return;
+  const OldFile& old = *removedToMakeAnew_;
+  struct stat info;
+  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  if (info.st_uid == geteuid() && info.st_size == 0) {
+    if (old.owner != info.st_uid || old.group != info.st_gid) {
+      if (fchown(descriptor, old.owner, old.group) != 0) {
+        [[maybe_unused]] int ignored = fchown(descriptor, static_cast<uid_t>(-1), old.group);
+      }
+    }
+    // After the owner, whose change may clear the set-user and set-group bits.
+    if (!hostChangeMode(descriptor, old.mode)) fail(errorForFault(errno));
+  }
+  removedToMakeAnew_.reset();
 }
 
 Replacement PosixDisk::beginReplacement(const std::string& name) try {

@@ -2,6 +2,10 @@
 // and written through the host's system calls.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
+
 #include "foundation/disk.h"
 
 namespace lumov {
@@ -17,6 +21,7 @@ class PosixDisk : public Disk {
   void seek(int descriptor, long position) override;
   void close(int descriptor) override;
   void remove(const std::string& name) override;
+  void removeToMakeAnew(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override;
   long putInPlace(Replacement& replacement) override;
@@ -29,6 +34,17 @@ class PosixDisk : public Disk {
   std::string hostPathOf(const std::string& name) noexcept override;
   bool mayWaitToOpen(const std::string& name) noexcept override;
   std::vector<std::string> fileNames(const std::string& directory) override;
+
+ private:
+  // What the file removed to be made anew leaves to the next one of its name.
+  struct OldFile {
+    std::string name;
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+  };
+  void takeFromOldFile(int descriptor, const std::string& name);
+  std::optional<OldFile> removedToMakeAnew_;  // the program's thread only
 };
 
 }  // namespace lumov

@@ -55,7 +55,8 @@ std::string usageText() {
          "After a failure the exit status is its number, and standard error has a line\n"
          "for each report begun: its message and, for a file, (NAME = HOST PATH).\n"
          "\n"
-         "The manual: man lumov\n";
+         "The manual: man lumov\n"
+         "Reporting a problem: the README's section of that name\n";
 }
 
 std::optional<std::string> conventionalAnswer(int argc, const char* const* argv) {

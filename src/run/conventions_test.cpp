@@ -108,11 +108,13 @@ TEST(Conventions, VersionTextNamesCopyrightAndLicence) {
 
 TEST(Conventions, UsageNamesSwitchesEnvironmentAndManual) {
   const std::string usage = usageText();
-  for (const char* item : {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH",
-                           "LUMOV_DRIVE_X", "NO_COLOR", "TERM", "LUMOV_SCREEN_LOG", "man lumov",
-                           "CR LF, CR or LF", "standard error", "(NAME = HOST PATH)"}) {
+  for (const char* item :
+       {"Usage: lumov", "/Q", "/H", "--help", "--version", "GTPATH", "LUMOV_DRIVE_X", "NO_COLOR",
+        "TERM", "LUMOV_SCREEN_LOG", "man lumov", "CR LF, CR or LF", "standard error",
+        "(NAME = HOST PATH)", "Reporting a problem"}) {
     EXPECT_NE(usage.find(item), std::string::npos) << item;
   }
+  EXPECT_EQ(usage.find('@'), std::string::npos) << "an address: the README says how to report";
   // Plain ASCII lines that fit a terminal of 80 columns.
   std::istringstream lines(usage);
   for (std::string line; std::getline(lines, line);) {

@@ -50,11 +50,12 @@ RunOutcome runSteps(RunSettings& run) {
   if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
   // Only once the configuration is accepted, so a configuration failure is
   // appended to the log of earlier runs. Created first, so that the removal
-  // never meets a missing file.
+  // never meets a missing file. The new log is the old one's user's, as a run
+  // as root must not take the BBS user's log away.
   if (run.keepErrorLog == "NO" && errorLogWritten(run)) {
     TextFile log = openForOutput(errorLogName(run));
     closeFile(log);
-    deleteFile(errorLogName(run));
+    deleteFileToMakeAnew(errorLogName(run));
   }
 
   showStatusPanel(run);

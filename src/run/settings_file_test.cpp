@@ -108,7 +108,7 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"MF=NO\r\nmf=yes", &RunSettings::errorLogOff, "FALSE"},
       {"DZ=YES", &RunSettings::descriptionsFromArchives, "YES"},
       {"dz=yes", &RunSettings::descriptionsFromArchives, "YES"},
-      {"DZ=YES ", &RunSettings::descriptionsFromArchives, "YES "},
+      {"DZ=YES ", &RunSettings::descriptionsFromArchives, "YES"},
       {"DZ=NO", &RunSettings::descriptionsFromArchives, "NO"},
       {"DZ=YES\r\nDZ=", &RunSettings::descriptionsFromArchives, ""},
       {" DZ=YES", &RunSettings::descriptionsFromArchives, ""},
@@ -116,8 +116,11 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"Cf=Yes", &RunSettings::checkFilesOnDisk, "YES"},
       {"CF   yes", &RunSettings::checkFilesOnDisk, "YES"},
       {"CF=Y", &RunSettings::checkFilesOnDisk, "Y"},
+      {"KG=YES", &RunSettings::keepGoing, "YES"},
+      {"kg=Yes  ", &RunSettings::keepGoing, "YES"},
       {"KG= yes ", &RunSettings::keepGoing, "YES"},
       {"KG=ON", &RunSettings::keepGoing, "ON"},
+      {"KG=NO\r\nKG=on", &RunSettings::keepGoing, "ON"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.substr(0, 60));
@@ -127,6 +130,39 @@ TEST_F(SettingsFileTest, TextSettings) {
     read(c.file);
     EXPECT_EQ(run.*c.field, c.expected);
     EXPECT_EQ(run.errorCode, "");
+  }
+}
+
+// DZ, CF and KG are on for YES whatever the blanks around it and its letter case.
+TEST_F(SettingsFileTest, OwnKeysOnForYes) {
+  const struct {
+    const char* key;
+    std::string RunSettings::*field;
+  } keys[] = {
+      {"DZ", &RunSettings::descriptionsFromArchives},
+      {"cf", &RunSettings::checkFilesOnDisk},
+      {"Kg", &RunSettings::keepGoing},
+  };
+  const struct {
+    const char* rest;
+    bool on;
+  } cases[] = {
+      {"=YES", true}, {"=YES ", true},   {"=  yes  ", true}, {" Yes", true}, {"=Yes\r\n", true},
+      {"=ON", false}, {" = YES", false}, {"=Y", false},      {"=NO", false}, {"", false},
+  };
+  for (const auto& k : keys) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(k.key) + c.rest);
+      run = RunSettings();
+      run.gtPath = "C:\\GT";
+      read(std::string(k.key) + c.rest);
+      EXPECT_EQ(settingIsOn(run.*k.field), c.on);
+      for (const auto& other : keys) {
+        if (other.field != k.field) {
+          EXPECT_EQ(run.*other.field, "");
+        }
+      }
+    }
   }
 }
 
@@ -142,6 +178,7 @@ TEST_F(SettingsFileTest, OtherLinesChangeNothing) {
   EXPECT_EQ(run.customNoDescription, "");
   EXPECT_EQ(run.descriptionsFromArchives, "");
   EXPECT_EQ(run.checkFilesOnDisk, "");
+  EXPECT_EQ(run.keepGoing, "");
 }
 
 TEST_F(SettingsFileTest, BadDirectoryCountStopsReading) {

@@ -1,5 +1,7 @@
 #include "settings/run_settings.h"
 
+#include "foundation/text.h"
+
 namespace lumov {
 
 namespace {
@@ -18,6 +20,10 @@ void setTableEntry(TextTable& table, long n, std::string text) {
   if (static_cast<unsigned long>(n) > table.entries.size())
     table.entries.resize(static_cast<unsigned long>(n));
   table.entries[static_cast<unsigned long>(n - 1)] = std::move(text);
+}
+
+bool settingIsOn(const std::string& value) {
+  return upperCase(trimBoth(value)) == "YES";
 }
 
 std::string dropFinalBackslash(const std::string& directory) {

@@ -35,7 +35,8 @@ struct RunSettings {
   std::string errorLogDir;
   std::string noDescriptionText = "--} Lumov v4.4 Reports: - DESC Not Found -";
   std::string customNoDescription;
-  // Opt-in checks of the listing against the disk; only "YES" turns one on.
+  // The program's own keys, upper-cased, the blanks around them removed; each is
+  // on when YES, as settingIsOn says of any value.
   std::string descriptionsFromArchives;  // DZ: a missing description from FILE_ID.DIZ
   std::string checkFilesOnDisk;          // CF: files missing from the disk or from files.bbs
   // KG: a failure in one directory's own files is logged and shown, and the
@@ -66,6 +67,10 @@ struct RunSettings {
   // past (0: none), which the run ends with.
   int firstDirectoryFailure = 0;
 };
+
+// A value of the program's own keys (DZ, CF, KG) is on when, with blanks
+// around it removed and letter case ignored, it is YES.
+bool settingIsOn(const std::string& value);
 
 // One final backslash removed: "C:\GT\" gives "C:\GT", "\" gives "".
 std::string dropFinalBackslash(const std::string& directory);

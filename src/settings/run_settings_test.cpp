@@ -20,6 +20,21 @@ TEST(RunSettings, DropFinalBackslash) {
   }
 }
 
+TEST(RunSettings, SettingIsOnForYesOnly) {
+  const struct {
+    const char* value;
+    bool on;
+  } cases[] = {
+      {"YES", true},   {"yes", true},   {"Yes ", true},   {"  yEs  ", true}, {"YES   ", true},
+      {"NO", false},   {"ON", false},   {"Y", false},     {"TRUE", false},   {"", false},
+      {"YESS", false}, {"Y ES", false}, {"YES\t", false}, {"=YES", false},   {"YES.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(settingIsOn(c.value), c.on);
+  }
+}
+
 TEST(RunSettings, TablesStartAtOneAndGrow) {
   TextTable table;
   EXPECT_EQ(tableEntry(table, 1), "");
