@@ -179,8 +179,8 @@ TEST(ArchiveChecks, LogOff) {
 // Without the keys, or with values that do not turn them on, every byte is as
 // before.
 TEST(ArchiveChecks, WithoutTheKeysAsBefore) {
-  for (const std::string settings : {"", "DZ=NO\r\nCF=NO\r\n", "DZ=ON\r\nCF=Y\r\n",
-                                     " DZ=YES\r\n CF=YES\r\n", "DZ\r\nCF=\r\n"}) {
+  for (const std::string settings :
+       {"", "DZ=NO\r\nCF=NO\r\n", "DZ=ON\r\nCF=Y\r\n", " DZ=YES\r\n CF=YES\r\n", "DZ\r\nCF=\r\n"}) {
     SCOPED_TRACE(settings);
     TempDir area;
     writeArchiveArea(area, settings);
