@@ -9,6 +9,8 @@
 // and with the listings on a small file system that fills.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -44,9 +46,10 @@ struct Scenario {
   void (*arrange)(const TempDir& area, const ManyDirectories& shape);  // nullptr: none
   int statusOnOneProcessor;  // what the fixture is built to give
   ListingsOn listingsOn = ListingsOn::drive;
-  int sizeKiB = 0;                      // of the small file system
+  int sizeKiB = 0;  // of the small file system; -1: the old listings, the largest again and 1 MiB
   unsigned long openFileLimit = 0;      // 0: none
   unsigned long addressSpaceLimit = 0;  // bytes; 0: none
+  int processorsForAll = 0;             // the processors of the run on all; 0: every one
 };
 
 // What a run leaves. The clock's date and time on the screen are masked: the
@@ -85,6 +88,20 @@ LumovRun runOnSmallFileSystem(const TempDir& area, LumovInvocation invocation, i
   return runInMountNamespace(area, invocation, script);
 }
 
+std::uintmax_t pagesOf(std::uintmax_t bytes) {
+  return (bytes + 4095) / 4096;
+}
+
+int smallFileSystemKiB(const TempDir& area, const Scenario& scenario) {
+  if (scenario.sizeKiB >= 0) return scenario.sizeKiB;
+  std::uintmax_t pages = 0, largest = 0;
+  for (const auto& file : fs::directory_iterator(area.at(areaFile("PD")))) {
+    pages += pagesOf(file.file_size());
+    largest = std::max(largest, pagesOf(file.file_size()));
+  }
+  return static_cast<int>((pages + largest) * 4 + 1024);
+}
+
 // The area made afresh in the same place, so that both runs name the same
 // host paths, then run.
 Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario) {
@@ -96,7 +113,7 @@ Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario)
   invocation.openFileLimit = scenario.openFileLimit;
   invocation.addressSpaceLimit = scenario.addressSpaceLimit;
   LumovRun run = scenario.listingsOn == ListingsOn::smallFileSystem
-                     ? runOnSmallFileSystem(area, invocation, scenario.sizeKiB)
+                     ? runOnSmallFileSystem(area, invocation, smallFileSystemKiB(area, scenario))
                      : runLumov(area, invocation);
   Outcome outcome{run.exitStatus,
                   run.signal,
@@ -160,6 +177,9 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A sanitized program maps far more memory than it uses.
   if (scenario.addressSpaceLimit != 0) GTEST_SKIP() << "a sanitized build under a memory limit";
+  // Its checks take descriptors of their own (a pipe to probe memory).
+  if (scenario.openFileLimit != 0 && scenario.openFileLimit < 10)
+    GTEST_SKIP() << "a sanitized build with a few descriptors";
 #endif
 #if !LUMOV_HAVE_ARENA_MAX || !LUMOV_HAVE_SCHED_GETAFFINITY
   // Without them every thread maps a heap of its own, and a run held to one
@@ -171,7 +191,9 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
   const Outcome one = runHeldTo(1, area, scenario);
   if (scenario.listingsOn == ListingsOn::smallFileSystem && one.exitStatus == 99)
     GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
-  const Outcome all = runHeldTo(processors, area, scenario);
+  const int many =
+      scenario.processorsForAll > 0 ? std::min(scenario.processorsForAll, processors) : processors;
+  const Outcome all = runHeldTo(many, area, scenario);
 
   EXPECT_EQ(one.exitStatus, scenario.statusOnOneProcessor) << one.errors;
   EXPECT_EQ(one.signal, 0);
@@ -234,6 +256,63 @@ void addHugeLineToDirectory100(const TempDir& area, const ManyDirectories&) {
   area.write(input, area.read(input) + std::string(60L * 1024 * 1024, 'x') + "\r\n");
 }
 
+// A line of 6 MB in directory 4 of 6: under a limit of about 98 MiB of
+// address space the directory in turn has room for it only once the workers'
+// stacks are given back.
+void addLongLineToDirectory4(const TempDir& area, const ManyDirectories&) {
+  const std::string input = areaFile(inputFile(4));
+  area.write(input, area.read(input) + std::string(6L * 1024 * 1024, 'x') + "\r\n");
+}
+
+// The table's line of directory 2 names another folder.
+void moveDirectory2To(const TempDir& area, const std::string& folder) {
+  const std::string table = area.read(areaFile("GT/gtdir.bbs"));
+  const std::string line = "2 C:\\FILES\\D2 Files";
+  const std::size_t at = table.find(line);
+  area.write(areaFile("GT/gtdir.bbs"),
+             table.substr(0, at) + "2 C:\\" + folder + " Files" + table.substr(at + line.size()));
+}
+
+// Directory 2 is the ProDoor directory, and its files.bbs names DIR1 with no
+// description: an upload that directory 1's turn replaces. The old DIR1 is
+// an archive that describes itself; the new one is a listing.
+void uploadInTheProDoorDirectory(const TempDir& area, const ManyDirectories&) {
+  moveDirectory2To(area, "PD");
+  area.write(
+      areaFile("PD/DIR1"),
+      makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "The old listing as an archive\r\n"}}));
+  area.write(areaFile("PD/files.bbs"), "DIR1           1 01-14-90\r\n");
+}
+
+// Directory 2 is the log's directory, and its files.bbs names the log, which
+// KF=NO removes and directory 1's turn writes anew.
+void uploadInTheLogsDirectory(const TempDir& area, const ManyDirectories&) {
+  moveDirectory2To(area, "GT");
+  area.write(areaFile("GT/Lumov.Err"), "an earlier run's line\r\n");
+  area.write(areaFile("GT/files.bbs"), "LUMOV.ERR      1 01-14-90\r\n");
+}
+
+// Directory 2's files.bbs is another name of the error log, to which
+// directory 1 appends.
+void inputOfDirectory2IsTheLog(const TempDir& area, const ManyDirectories&) {
+  area.write(areaFile("GT/Lumov.Err"), "an earlier run's line\r\n");
+  fs::remove(area.at(areaFile(inputFile(2))));
+  fs::create_hard_link(area.at(areaFile("GT/Lumov.Err")), area.at(areaFile(inputFile(2))));
+}
+
+// The last two directories large, and old listings as large as the new ones
+// (those of a run before): the small file system holds them, one more copy of
+// the largest and 1 MiB, less than the second largest.
+void largeLastDirectories(const TempDir& area, const ManyDirectories& shape) {
+  for (int n = shape.count - 1; n <= shape.count; ++n) {
+    ManyDirectories large = shape;
+    large.entries = n == shape.count ? 32000 : 30000;
+    area.write(areaFile(inputFile(n)), entriesOf(large, n));
+  }
+  EXPECT_EQ(runLumov(area, LumovInvocation{}).exitStatus, 0);
+  fs::remove(area.at(areaFile("GT/Lumov.Err")));
+}
+
 ManyDirectories shapeOf(int count, int entries, int reportEvery, const std::string& settings,
                         int oldListingEvery) {
   ManyDirectories shape;
@@ -259,10 +338,21 @@ const Scenario scenarios[] = {
     {"FewDescriptors", shapeOf(200, 4, 3, "", 2), nullptr, 0, ListingsOn::drive, 0, 20},
     {"LittleMemoryAndAHugeLine", shapeOf(100, 4, 3, "", 2), addHugeLineToDirectory100, 0,
      ListingsOn::drive, 0, 0, 320UL * 1024 * 1024},
+    {"MemoryForALongLineOnlyWithoutWorkers", shapeOf(6, 4, 3, "", 1), addLongLineToDirectory4, 0,
+     ListingsOn::drive, 0, 0, 100000UL * 1024},
+    {"DescriptorsForOneDirectoryAtATime", shapeOf(40, 4, 2, "", 1), nullptr, 67, ListingsOn::drive,
+     0, 6},
+    {"UploadInTheProDoorDirectory", shapeOf(3, 3000, 0, "DZ=YES\r\n", 1),
+     uploadInTheProDoorDirectory, 0},
+    {"UploadInTheLogsDirectory", shapeOf(3, 3000, 2, "DZ=YES\r\nKF=NO\r\n", 1),
+     uploadInTheLogsDirectory, 0},
+    {"InputOfDirectory2IsTheLog", shapeOf(3, 3000, 2, "", 1), inputOfDirectory2IsTheLog, 0},
     {"SmallFileSystemThatFills", shapeOf(100, 80, 7, "", 0), nullptr, 61,
      ListingsOn::smallFileSystem, 240},
     {"SmallFileSystemWithRoomForOneListing", shapeOf(100, 80, 7, "", 1), growOldListings, 0,
      ListingsOn::smallFileSystem, 100 * 8 + 12},
+    {"NearlyFullFileSystemAtTheLastDirectory", shapeOf(12, 40, 7, "", 1), largeLastDirectories, 0,
+     ListingsOn::smallFileSystem, -1, 0, 0, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(ManyDirectories, Equivalence, ::testing::ValuesIn(scenarios),

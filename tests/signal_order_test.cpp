@@ -11,6 +11,7 @@
 // converted, written aside, put in place. The delays come from a fixed seed per
 // signal and are spread over the time a whole run takes on this machine.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -210,6 +211,51 @@ TEST_P(SignalOrder, FinishedWorkIsKeptInOrder) {
             << " ms; new listings when interrupted:" << spread.str() << "\n";
   // Most signals must land while the run goes on, or the test shows nothing.
   EXPECT_GE(interrupted, runsPerSignal / 2);
+}
+
+// A signal while the run waits to open directory 2's files.bbs, a named pipe
+// nobody writes, after its work ahead failed and was dropped: the handler
+// looks only at what the pass still owns, and the run ends at once with
+// directory 1 new and every later one old.
+TEST(SignalOrder, ASignalWhileWaitingOnAPipeEndsTheRunAtOnce) {
+  ManyDirectories shape;
+  shape.count = 4;
+  shape.entries = 3000;
+  shape.reportEvery = 500;
+  TempDir area;
+  writeManyDirectories(area, shape);
+  const std::string pipe = area.at(areaFile(inputFile(2)));
+  fs::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  const std::string newDir1 = [&] {
+    TempDir clean;
+    writeManyDirectories(clean, shape);
+    EXPECT_EQ(runLumov(clean, LumovInvocation{}).exitStatus, 0);
+    return clean.read(areaFile(listingFile(shape, 1)));
+  }();
+
+  LumovInvocation invocation;
+  invocation.timeoutSeconds = 30;
+  LumovProcess process = spawnLumov(area, invocation);
+  // Once dir1 is in place the run goes on to wait on the pipe.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (area.read(areaFile(listingFile(shape, 1))) != newDir1 &&
+         std::chrono::steady_clock::now() < end && !hasEnded(process)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_FALSE(hasEnded(process)) << "the run did not wait on the pipe";
+  kill(process.pid, SIGTERM);
+  const LumovRun run = awaitLumov(process);
+
+  EXPECT_TRUE(run.exitStatus == 128 + SIGTERM || run.signal == SIGTERM)
+      << "status " << run.exitStatus << ", signal " << run.signal << "\n"
+      << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(area.read(areaFile(listingFile(shape, 1))) == newDir1) << "dir1 is not new";
+  for (int n = 2; n <= shape.count; ++n)
+    EXPECT_EQ(area.read(areaFile(listingFile(shape, n))), oldListing(n)) << "dir" << n;
+  EXPECT_EQ(temporariesIn(area.at(driveFolder)), std::vector<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalOrder, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

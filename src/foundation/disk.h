@@ -118,6 +118,14 @@ class Disk {
   // (a link, a failure to look). Never raises.
   virtual std::string placeOf(const std::string& name) noexcept = 0;
 
+  // The file a name leads to, the same whatever name, link or letter case
+  // reaches it: "" when there is none (not even a link), "?" when that cannot
+  // be told (a link that leads nowhere, a failure to look). Never raises.
+  virtual std::string fileIdentity(const std::string& name) noexcept {
+    (void)name;
+    return "?";
+  }
+
   virtual FileKind kindOf(const std::string& name) = 0;
   // Whether opening the name for reading may wait (it is there and no regular
   // file, such as a named pipe). Only a hint: never raises, false when unsure.

@@ -5,20 +5,30 @@
 // was converted before the signal came, is in place. At any other moment the
 // handler ends the run at once. Lock-free: the handler and the threads that
 // convert directories read and write these concurrently.
+//
+// Each conversion of a directory has a place in the order, and whether it is
+// converted is kept here by its place, in storage that lives as long as the
+// process: the handler never looks at anything a conversion owns, so nothing
+// has to outlive its work for the handler's sake.
 #pragma once
 
-#include <atomic>
+#include <cstdint>
 
 namespace lumov {
 
-// The program's thread: the flag that tells whether the directory in turn is
-// converted to its end (nullptr: no directory is in turn). The flag lives
-// until another is named.
-void nameDirectoryInTurn(const std::atomic<bool>* converted) noexcept;
-// Any thread: the directory is converted to its end, unless a signal that ends
-// the run came first, after which nothing more counts as finished. True when it
-// counts.
-bool markConverted(std::atomic<bool>& converted) noexcept;
+// 0 is no place.
+using OrderPlace = std::uint32_t;
+
+// The program's thread: a place after every one taken before.
+OrderPlace takeOrderPlace() noexcept;
+// The program's thread: the conversion of the directory in turn (0: none).
+void nameDirectoryInTurn(OrderPlace place) noexcept;
+// Any thread: that conversion is converted to its end, unless a signal that
+// ends the run came first, after which nothing more counts as finished. True
+// when it counts.
+bool markConverted(OrderPlace place) noexcept;
+// Whether it was marked converted.
+bool isConverted(OrderPlace place) noexcept;
 
 // The handler: whether the signal waits for finished work, and if so notes it.
 bool holdExitSignal(int signalNumber) noexcept;

@@ -40,13 +40,16 @@ class Host {
   // How many threads may work beside the program's own without slowing it:
   // 0 when work is not to be spread.
   virtual int spareProcessors() { return 0; }
-  // Runs work on a thread of its own, for the rest of the process, with every
-  // signal held (signals are the program's to handle); false when no thread
-  // can be started.
+  // Runs work on a thread of its own, with every signal held (signals are the
+  // program's to handle); false when no thread can be started. The thread
+  // ends when work returns.
   virtual bool startThread(void (*work)()) {
     (void)work;
     return false;
   }
+  // Waits for every thread started to end, and gives back what they held:
+  // their stacks, and the heap's memory they leave free.
+  virtual void joinThreads() {}
 };
 
 Host& host();

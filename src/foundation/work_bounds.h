@@ -8,7 +8,10 @@ namespace lumov {
 
 // Directories converted or waiting beside the one in turn.
 constexpr int directoriesAhead = 8;
-// Files written aside at once: one for each of those, and the one in turn.
+// Files written aside at once: one for each work ahead not yet let go of,
+// given up or not, and one for the directory in turn. The conversion pass
+// opens a directory ahead only while there is room for its file; the host
+// keeps room for as many.
 constexpr int filesWrittenAside = directoriesAhead + 1;
 
 }  // namespace lumov

@@ -5,9 +5,8 @@
 #include <deque>
 #include <exception>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "errors/errors.h"
 #include "foundation/console.h"
@@ -31,8 +30,16 @@ namespace {
 // A directory converted ahead of its turn.
 struct DirectoryAhead {
   long number = 0;
+  std::string listingName;
   std::string listingPlace;  // where its listing is
   std::shared_ptr<WorkAhead> work;
+};
+
+// The directory in turn's listing.
+struct InTurn {
+  std::string listingName;
+  std::string listingPlace;
+  bool writtenHere = false;  // written aside by the program, not by a work ahead
 };
 
 // The log while the pass has lines for it: opened at its first line, as
@@ -71,9 +78,9 @@ struct Pass {
   bool workingAhead = false;         // workers there are, and no shortage stopped them
   long nextToOpen = 1;               // the next directory to open ahead
   long heldUntil = 0;  // a directory that could not be opened ahead: none after it before its turn
-  std::string logPlace;      // where the error log is; "" with the log off
-  std::string proDoorPlace;  // where the ProDoor directory and the log's are
-  std::string logDirectoryPlace;
+  std::string logPlace;         // where the error log is; "" with the log off
+  std::string proDoorIdentity;  // the ProDoor directory and the log's (fileIdentity)
+  std::string logDirectoryIdentity;
   PendingLog log;
 };
 
@@ -112,9 +119,9 @@ void logLine(Pass& pass, Visible& visible, std::string_view prefix, std::string_
   if (cutMark || log.lines.size() >= logLinesHeld) writeLog(pass, visible, cutMark);
 }
 
-// Lines not yet written are dropped with the log, which stays as it was.
-void dropLog(Pass& pass) {
-  abandonFile(pass.log.file);
+// Lines not yet written are dropped; the log stays as it was, and open when
+// it was, as converting in turn keeps it.
+void dropUnwrittenLines(Pass& pass) {
   pass.log.lines.clear();
   pass.log.count = 0;
 }
@@ -148,24 +155,6 @@ void showPart(Pass& pass, const DirectoryConversion& c, const ConvertedPart& par
   }
 }
 
-bool isShortage(int number) {
-  return number == 61 || number == 67 || number == 14;
-}
-
-bool isShortage(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const RunTimeError& error) {
-    return isShortage(error.number);
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const std::length_error&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Every directory ahead given up; with wait, its files closed and removed
 // before this returns, so that what they held is free again.
 void giveUpAhead(Pass& pass, bool wait) noexcept {
@@ -179,57 +168,102 @@ void giveUpAhead(Pass& pass, bool wait) noexcept {
   pass.ahead.clear();
 }
 
-// A directory's files may be opened before the directories ahead of it are
-// done only when that cannot change what it reads or where it writes: neither
-// file is one of their listings or the error log, and for CF its directory
-// holds neither; "" (a place that cannot be told) is any of them.
-bool mayOpenAhead(const Pass& pass, const std::string& inputPlace, const std::string& listingPlace,
-                  const std::string& inTurnPlace, const DirectoryNames& names) {
-  if (inputPlace.empty() || listingPlace.empty() || inTurnPlace.empty()) return false;
-  const bool logging = errorLogWritten(pass.run);
-  for (const std::string* place : {&inputPlace, &listingPlace}) {
-    if (logging && (pass.logPlace.empty() || *place == pass.logPlace)) return false;
-    if (*place == inTurnPlace) return false;
-    for (const DirectoryAhead& directory : pass.ahead) {
-      if (*place == directory.listingPlace) return false;
-    }
+// A shortage met while work is done ahead: the run is brought back to what
+// converting in turn holds (no work ahead, no worker, no old listing held),
+// and stays so. The lines not yet written are made again by the next attempt.
+void dropWorkAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
+  dropWork(std::move(work));
+  giveUpAhead(pass, true);
+  endWorkers();
+  pass.workingAhead = false;
+  dropUnwrittenLines(pass);
+}
+
+// What the pass writes before directory k's turn, the directories before it
+// being the one in turn (its listing inTurnListing) and those ahead.
+WrittenBefore writtenBefore(const Pass& pass, const std::string& inTurnListing) {
+  WrittenBefore written;
+  written.directories.push_back(pass.proDoorIdentity);
+  if (errorLogWritten(pass.run)) {
+    written.directories.push_back(pass.logDirectoryIdentity);
+    written.files.push_back(disk().fileIdentity(errorLogName(pass.run)));
   }
-  if (checksFiles(pass.run)) {
-    const std::string directory = placeOf(upperCase(names.path));
-    if (directory.empty() || pass.proDoorPlace.empty() || pass.logDirectoryPlace.empty() ||
-        directory == pass.proDoorPlace || directory == pass.logDirectoryPlace) {
-      return false;
-    }
+  written.files.push_back(disk().fileIdentity(inTurnListing));
+  for (const DirectoryAhead& directory : pass.ahead) {
+    written.files.push_back(disk().fileIdentity(directory.listingName));
+  }
+  return written;
+}
+
+// A directory's listing may be written aside before the directories ahead of
+// it are done only where none of them writes: not in the place of one of
+// their listings or of the error log; "" (a place that cannot be told) is
+// any of them.
+bool mayWriteAhead(const Pass& pass, const std::string& listingPlace,
+                   const std::string& inTurnPlace) {
+  if (listingPlace.empty() || inTurnPlace.empty() || listingPlace == inTurnPlace) return false;
+  if (errorLogWritten(pass.run) && (pass.logPlace.empty() || listingPlace == pass.logPlace)) {
+    return false;
+  }
+  for (const DirectoryAhead& directory : pass.ahead) {
+    if (listingPlace == directory.listingPlace) return false;
   }
   return true;
+}
+
+// Directory k's conversion set up to be done ahead, or nullptr when it must
+// be done in its turn.
+std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const DirectoryNames& names,
+                                                     const std::string& listingPlace,
+                                                     const InTurn& inTurn) {
+  if (leavesProDoorDirectory(pass.run, names) ||
+      !mayWriteAhead(pass, listingPlace, inTurn.listingPlace)) {
+    return nullptr;
+  }
+  WrittenBefore written = writtenBefore(pass, inTurn.listingName);
+  const std::string directory = disk().fileIdentity(upperCase(names.path));
+  if (!mayReadAhead(written, disk().fileIdentity(names.inputFile), directory)) return nullptr;
+  std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, names, true);
+  c->writtenBefore = std::move(written);
+  c->directoryIdentity = directory;
+  return c;
+}
+
+// Room for one more file written aside: each work not yet let go of holds
+// at most one (a work given up and not yet let go of included), and so does
+// the directory in turn.
+bool roomToWriteAside(const InTurn& inTurn) {
+  return worksHeld() + (inTurn.writtenHere ? 1 : 0) < filesWrittenAside;
 }
 
 // More directories opened ahead, up to the bound, in order. One that cannot
 // be opened ahead is done in its turn, and none after it is opened before.
 // A failure here is never reported: that directory is opened again in its
 // turn, where the failure counts.
-void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
+void openAhead(Pass& pass, long inTurnNumber, const InTurn& inTurn) {
   RunSettings& run = pass.run;
   if (!pass.workingAhead || heldExitSignal() != 0) return;
-  if (pass.nextToOpen <= inTurn) pass.nextToOpen = inTurn + 1;
-  while (static_cast<long>(pass.ahead.size()) < directoriesAhead &&
-         static_cast<double>(pass.nextToOpen) <= run.lastDirectory && pass.heldUntil <= inTurn) {
+  if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
+  while (static_cast<long>(pass.ahead.size()) < directoriesAhead && roomToWriteAside(inTurn) &&
+         static_cast<double>(pass.nextToOpen) <= run.lastDirectory &&
+         pass.heldUntil <= inTurnNumber) {
     const long k = pass.nextToOpen;
     const DirectoryNames names = namesOf(run, k);
     DirectoryAhead directory;
     directory.number = k;
-    const std::string inputPlace = placeOf(names.inputFile);
+    directory.listingName = names.listingName;
     directory.listingPlace = placeOf(names.listingName);
     bool opened = false;
-    if (!leavesProDoorDirectory(run, names) &&
-        mayOpenAhead(pass, inputPlace, directory.listingPlace, inTurnPlace, names)) {
-      try {
-        directory.work = startWorkAhead(newConversion(run, names, true));
+    try {
+      std::unique_ptr<DirectoryConversion> c =
+          conversionAhead(pass, names, directory.listingPlace, inTurn);
+      if (c) {
+        directory.work = startWorkAhead(std::move(c));
         pass.ahead.push_back(std::move(directory));
         opened = true;
-      } catch (...) {
-        // Done in its turn.
       }
+    } catch (...) {
+      // Done in its turn.
     }
     if (!opened) {
       pass.heldUntil = k;
@@ -239,14 +273,25 @@ void openAhead(Pass& pass, long inTurn, const std::string& inTurnPlace) {
   }
 }
 
+// A part that failed: the entries it converted before its failure are
+// shown and logged first, as converting line by line shows them.
+void convertAndShowPart(Pass& pass, DirectoryConversion& c, ConvertedPart& part, Attempt& attempt) {
+  try {
+    convertPart(c, part);
+  } catch (...) {
+    showPart(pass, c, part, attempt);
+    throw;
+  }
+  showPart(pass, c, part, attempt);
+}
+
 // The directory converted in its turn, on this thread.
 void convertHere(Pass& pass, DirectoryConversion& c, Attempt& attempt) {
   ConvertedPart part;
   while (!c.ended) {
     part.clear();
-    c.shortagesFail = !pass.ahead.empty();
-    convertPart(c, part);
-    showPart(pass, c, part, attempt);
+    c.shortagesFail = pass.workingAhead;
+    convertAndShowPart(pass, c, part, attempt);
   }
 }
 
@@ -274,12 +319,13 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
 
 // The directory in turn the signal handler looks at: the next one once this
 // one is in place, when it is already being converted ahead.
+OrderPlace placeAhead(const Pass& pass, long k) {
+  if (pass.ahead.empty() || pass.ahead.front().number != k) return 0;
+  return conversionOf(*pass.ahead.front().work).place;
+}
+
 void nameNextInTurn(Pass& pass, long next) {
-  if (!pass.ahead.empty() && pass.ahead.front().number == next) {
-    nameDirectoryInTurn(&conversionOf(*pass.ahead.front().work).converted);
-  } else {
-    nameDirectoryInTurn(nullptr);
-  }
+  nameDirectoryInTurn(placeAhead(pass, next));
 }
 
 // The k-th directory, from showing it to its listing in place. Work done
@@ -297,23 +343,19 @@ void convertInTurn(Pass& pass, long k) {
   showProgress(run, names.listingName);
 
   std::shared_ptr<WorkAhead> work;
-  std::string listingPlace;
+  InTurn inTurn{names.listingName, {}};
   if (!pass.ahead.empty() && pass.ahead.front().number == k) {
     work = std::move(pass.ahead.front().work);
-    listingPlace = std::move(pass.ahead.front().listingPlace);
+    inTurn.listingPlace = std::move(pass.ahead.front().listingPlace);
     pass.ahead.pop_front();
   }
   Visible visible;
-  bool retried = false;
-  // Outside the attempt, so that the signal handler never looks at its flag
-  // once it is gone.
-  std::unique_ptr<DirectoryConversion> c;
   for (;;) {
     try {
       if (work) {
         DirectoryConversion& ahead = conversionOf(*work);
-        nameDirectoryInTurn(&ahead.converted);
-        openAhead(pass, k, listingPlace);
+        nameDirectoryInTurn(ahead.place);
+        openAhead(pass, k, inTurn);
         Attempt attempt{visible};
         if (showWorkAhead(pass, *work, attempt)) {
           finishDirectory(pass, ahead, k, visible);
@@ -321,28 +363,25 @@ void convertInTurn(Pass& pass, long k) {
           return;
         }
         // Done again from its first line: what it left unwritten is made again.
-        dropWork(std::move(work));
-        dropLog(pass);
+        dropWork(std::exchange(work, nullptr));
+        dropUnwrittenLines(pass);
       }
-      c = newConversion(run, names, false);
+      const std::unique_ptr<DirectoryConversion> c = newConversion(run, names, false);
+      nameDirectoryInTurn(c->place);
       openConversion(*c);
-      nameDirectoryInTurn(&c->converted);
-      openAhead(pass, k, replacementPlace(c->listing));
+      inTurn.listingPlace = replacementPlace(c->listing);
+      inTurn.writtenHere = true;
+      openAhead(pass, k, inTurn);
       Attempt attempt{visible};
       convertHere(pass, *c, attempt);
       finishDirectory(pass, *c, k, visible);
       nameNextInTurn(pass, k + 1);
       return;
     } catch (...) {
-      nameDirectoryInTurn(nullptr);
-      c.reset();
-      if (!retried && !pass.ahead.empty() && isShortage(std::current_exception())) {
-        dropWork(std::move(work));
-        giveUpAhead(pass, true);
-        letGoOfHolds();  // the old listings' room is free again too
-        pass.workingAhead = false;
-        dropLog(pass);  // its lines are made again by the next attempt
-        retried = true;
+      nameDirectoryInTurn(0);
+      // Once only: no work is done ahead from then on.
+      if (pass.workingAhead && isShortage(runTimeErrorOf(std::current_exception()))) {
+        dropWorkAhead(pass, std::exchange(work, nullptr));
         continue;
       }
       abandonWork(std::move(work));
@@ -392,7 +431,7 @@ void syncPlacedListingsQuietly() noexcept {
 // The run ends as the signal held would have ended it: the listings in place
 // stay, everything ahead is given up.
 [[noreturn]] void endBySignal(Pass& pass, int signalNumber) {
-  nameDirectoryInTurn(nullptr);
+  nameDirectoryInTurn(0);
   giveUpAhead(pass, false);
   syncPlacedListingsQuietly();
   settleScreen();
@@ -408,8 +447,8 @@ void runConversionPass(RunSettings& run) {
   pass.workingAhead = workersAtHand() > 0;
   if (pass.workingAhead) {
     pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
-    pass.proDoorPlace = placeOf(upperCase(run.proDoorPath));
-    pass.logDirectoryPlace = placeOf(upperCase(run.errorLogDir));
+    pass.proDoorIdentity = disk().fileIdentity(upperCase(run.proDoorPath));
+    pass.logDirectoryIdentity = disk().fileIdentity(upperCase(run.errorLogDir));
   }
   try {
     // Counted in whole numbers: from 2^24 on, adding 1 to a float changes
@@ -424,18 +463,16 @@ void runConversionPass(RunSettings& run) {
       // A signal held while this directory was put in place: the run ends
       // here, unless the next was converted before it came.
       if (const int signalNumber = heldExitSignal()) {
-        const bool nextConverted = !pass.ahead.empty() && pass.ahead.front().number == k + 1 &&
-                                   conversionOf(*pass.ahead.front().work).converted.load();
-        if (!nextConverted) endBySignal(pass, signalNumber);
+        if (!isConverted(placeAhead(pass, k + 1))) endBySignal(pass, signalNumber);
       }
     }
-    nameDirectoryInTurn(nullptr);
+    nameDirectoryInTurn(0);
     giveUpAhead(pass, false);
     letGoOfHolds();
     closeFile(pass.log.file);
     syncPlacedListings();
   } catch (...) {
-    nameDirectoryInTurn(nullptr);
+    nameDirectoryInTurn(0);
     giveUpAhead(pass, false);
     letGoOfHolds();
     syncPlacedListingsQuietly();

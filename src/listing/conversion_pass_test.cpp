@@ -15,7 +15,9 @@
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "foundation/work_bounds.h"
 #include "listing/work_ahead.h"
+#include "platform/pending_temporaries.h"
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
@@ -395,6 +397,111 @@ TEST_P(ConversionPass, WriteFailureLeavesTheOldListing) {
     EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n") << c.what;
     EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"})) << c.what;
   }
+}
+
+// The files written aside at once, counted now and then while the program
+// shows the directory in turn, slowly enough for the workers to finish every
+// directory they may be ahead by.
+struct AsideCountingHost : TestHost {
+  std::string proDoorDirectory;
+  int calls = 0;
+  int most = 0;
+  void screenChanged(const Screen&) override {
+    if (++calls % 500 != 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int aside = 0;
+    for (const auto& item : std::filesystem::directory_iterator(proDoorDirectory)) {
+      if (item.path().filename().string().rfind(".lumov-", 0) == 0) ++aside;
+    }
+    most = std::max(most, aside);
+  }
+};
+
+// However far the workers get ahead, the files written aside at once stay
+// within the room the host keeps for them, and fill it.
+TEST_P(ConversionPass, TheFilesWrittenAsideFitTheirRoom) {
+  AsideCountingHost counting;
+  setHost(counting);
+  resetConsole();
+  useHost(counting);
+  counting.proDoorDirectory = dir.at("PD");
+  std::string filesBbs;
+  for (int i = 0; i < 5000; ++i) filesBbs += "A.ZIP          1 01-14-90 Some description\r\n";
+  for (long n = 1; n <= 24; ++n) addDirectory(n, "D" + std::to_string(n), filesBbs);
+  normalRun(24);
+  ASSERT_EQ(failureOfPass(), 0);
+  EXPECT_LE(counting.most, filesWrittenAside);
+  EXPECT_LE(filesWrittenAside, temporaryRoom());
+  if (GetParam() > 0) {
+    EXPECT_GE(counting.most, filesWrittenAside - 1) << "the room is never used";
+  }
+  EXPECT_EQ(run.totalKBytes, 24 * 5000);
+}
+
+// A shortage met in turn while workers run is met again once they are gone,
+// in the last directory too, where no directory is ahead: here the disk is
+// full for one write of directory 2's listing, converted in its turn (its
+// folder holds the log). Without workers the shortage is the run's failure.
+TEST_P(ConversionPass, AShortageInTheLastDirectoryIsMetAgainWithoutWorkers) {
+  addDirectory(1, "A", "A.ZIP          1 01-14-90 Text\r\n");
+  setTableEntry(run.directoryTable, 2, "C:\\GT");
+  dir.write("GT/files.bbs", "B.ZIP          1 01-14-90 Text\r\n");
+  dir.write("PD/dir1", "old listing 1\r\n");
+  dir.write("PD/dir2", "old listing 2\r\n");
+  normalRun(2);
+  int failure;
+  {
+    InjectedFaults faults(HostOperation::write, 2, ENOSPC);
+    faults.onThisThreadOnly();
+    failure = failureOfPass();
+  }
+  if (GetParam() == 0) {
+    EXPECT_EQ(failure, 61);
+    EXPECT_EQ(dir.read("PD/dir2"), "old listing 2\r\n");
+  } else {
+    EXPECT_EQ(failure, 0);
+    EXPECT_EQ(dir.read("PD/dir2"), "B.ZIP            1024  01-14-90  Text\r\n");
+  }
+  EXPECT_EQ(dir.read("PD/dir1"), "A.ZIP            1024  01-14-90  Text\r\n");
+}
+
+// A read that fails in the middle of a files.bbs, after the lines of its
+// first two reads: every entry before it is added to the total and its log
+// line is in the log, as converting line by line leaves them; then the
+// failure is reported.
+TEST_P(ConversionPass, AReadFailingMidDirectoryKeepsTheEntriesBeforeIt) {
+  std::string filesBbs;
+  long entriesRead = 0, reportsRead = 0;
+  std::string expectedLog;
+  for (int i = 1; i <= 3000; ++i) {
+    const bool described = i % 20 != 0;
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    std::string line = name + std::string(15 - name.size(), ' ') + "1 01-14-90";
+    if (described) line += " Some description text";
+    line += "\r\n";
+    if (filesBbs.size() + line.size() <= 2 * 32 * 1024) {
+      ++entriesRead;
+      if (!described) {
+        ++reportsRead;
+        expectedLog +=
+            "NO Description Found For:  C:\\FILES\\A\\f" + std::to_string(i) + ".zip\r\n";
+      }
+    }
+    filesBbs += line;
+  }
+  addDirectory(1, "A", filesBbs);
+  normalRun(1);
+  {
+    InjectedFaults faults(HostOperation::read, 3, EIO);
+    EXPECT_EQ(failureOfPass(), 57);
+  }
+  EXPECT_EQ(run.totalKBytes, static_cast<float>(entriesRead));
+  ASSERT_GT(reportsRead, 0);
+  const std::string log = dir.read("GT/Lumov.Err");
+  EXPECT_EQ(log.substr(0, expectedLog.size()), expectedLog);
+  EXPECT_TRUE(log.find("NO Description Found For:  C:\\FILES\\A\\f" +
+                       std::to_string(20 * (reportsRead + 1)) + ".zip") == std::string::npos);
+  EXPECT_FALSE(dir.exists("PD/dir1"));
 }
 
 TEST_P(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) {

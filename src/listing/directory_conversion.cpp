@@ -1,5 +1,9 @@
 #include "listing/directory_conversion.h"
 
+#include <new>
+#include <stdexcept>
+
+#include "foundation/disk.h"
 #include "foundation/held_exit.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
@@ -26,15 +30,22 @@ void addReport(ConvertedPart& part, const std::string& text) {
   addReport(part, false);
 }
 
-bool isShortage(int number) {
-  return number == 61 || number == 67 || number == 14;
-}
-
 void failForTheMoment(const DirectoryConversion& c, const UploadSearch& upload) {
   if ((c.ahead || c.shortagesFail) && isShortage(upload.diskError)) {
     raiseRunTimeError(upload.diskError, "describeFromUpload " + c.directory);
   }
   if (c.ahead && upload.outOfTime) raiseRunTimeError(5, "describeFromUpload " + c.directory);
+}
+
+// Ahead of its turn, an upload that the pass writes before then is read in
+// turn: the work fails, and is done again there.
+void checkUploadMayBeRead(const DirectoryConversion& c, const ListingEntry& entry) {
+  const std::string name = trimTrailing(entry.fileName);
+  if (!namesFileInDirectory(name)) return;
+  const std::string upload = disk().fileIdentity(c.directory + "\\" + name);
+  if (!mayReadAhead(c.writtenBefore, upload, c.directoryIdentity)) {
+    raiseRunTimeError(75, "describeFromUpload " + c.directory);
+  }
 }
 
 // With DZ=YES an entry reported as missing first looks for a description in
@@ -45,6 +56,7 @@ void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& 
   parseEntry(line, c.noDescriptionText, entry);
   part.sizes.push_back(entry.sizeKBytes);
   if (c.describeFromUploads && entry.reportMissing) {
+    if (c.ahead) checkUploadMayBeRead(c, entry);
     const UploadSearch upload = describeFromUpload(c.directory, entry);
     if (upload.outcome == ArchiveSearch::unreadable) failForTheMoment(c, upload);
     if (upload.outcome == ArchiveSearch::unreadable && c.logging) {
@@ -75,10 +87,40 @@ void endConversion(DirectoryConversion& c, ConvertedPart& part) {
   }
   makeDurable(c.listing);
   c.ended = true;
-  markConverted(c.converted);
+  markConverted(c.place);
 }
 
 }  // namespace
+
+bool isShortage(int number) {
+  return number == 61 || number == 67 || number == 14;
+}
+
+int runTimeErrorOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const RunTimeError& error) {
+    return error.number;
+  } catch (const std::bad_alloc&) {
+    return 14;
+  } catch (const std::length_error&) {
+    return 14;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool mayReadAhead(const WrittenBefore& written, const std::string& file,
+                  const std::string& directory) {
+  if (file == "?" || directory.empty() || directory == "?") return false;
+  for (const std::string& unreadable : written.directories) {
+    if (unreadable.empty() || unreadable == "?" || unreadable == directory) return false;
+  }
+  for (const std::string& unreadable : written.files) {
+    if (unreadable == "?" || (!file.empty() && unreadable == file)) return false;
+  }
+  return true;
+}
 
 void ConvertedPart::clear() {
   sizes.clear();

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "foundation/files.h"
+#include "foundation/held_exit.h"
 #include "listing/directory_files.h"
 #include "listing/listing_entry.h"
 
@@ -32,6 +34,30 @@ struct ConvertedPart {
   void clear();
 };
 
+// A failure for want of a resource the workers share with the program: room
+// on the disk (61), open files (67), memory (14). The one list.
+bool isShortage(int runTimeError);
+// The run-time error number a failure is or stands for (a failure to get
+// memory of the library's own is 14); 0 for anything else.
+int runTimeErrorOf(const std::exception_ptr& failure);
+
+// What the pass writes before a directory's turn, which work ahead must not
+// read, by fileIdentity: the files that the directories before it write (the
+// error log, their listings as they are before being replaced), and every
+// file of the directories into which the pass writes (the ProDoor
+// directory, the log's).
+struct WrittenBefore {
+  std::vector<std::string> files;
+  std::vector<std::string> directories;
+};
+
+// Whether work ahead may read a file (its identity) of a directory (its
+// identity): the one rule for a files.bbs, the uploads of DZ and the file
+// list of CF. A file that is not there may be looked for; one that cannot be
+// told, or a directory that cannot, is read in turn.
+bool mayReadAhead(const WrittenBefore& written, const std::string& file,
+                  const std::string& directory);
+
 struct DirectoryConversion {
   std::string inputFile;  // the names of its files.bbs and listing
   std::string listingName;
@@ -52,20 +78,23 @@ struct DirectoryConversion {
   // that work up.
   bool ahead = false;
   bool shortagesFail = false;
+  // Ahead of its turn: what it must not read, and its directory's identity.
+  WrittenBefore writtenBefore;
+  std::string directoryIdentity;
   ListingEntry entry;  // reused for every line
 
   bool ended = false;  // every line converted, the listing made durable
   // The work is given up: a conversion stops at its next line, unfinished.
   std::atomic<bool> stopRequested{false};
-  // Set once ended, unless a signal that ends the run came first
-  // (held_exit.h): read by the signal handler.
-  std::atomic<bool> converted{false};
+  // Marked converted once ended, unless a signal that ends the run came first
+  // (held_exit.h).
+  OrderPlace place = 0;
 };
 
 // Up to a few thousand lines converted into the listing, what they give
 // added to part; the files opened first when they are not. At the input's end the files no entry
 // named follow (CF), the listing is made durable, and ended is set. A failure leaves the conversion
-// as it stands; it is never resumed.
+// as it stands, never to be resumed, and part with what the lines before it gave.
 void convertPart(DirectoryConversion& conversion, ConvertedPart& part);
 
 // The text of a report that follows the directory's report prefix: the file

@@ -52,6 +52,7 @@ std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
   c->logging = errorLogWritten(run);
   c->checkFiles = checksFiles(run);
   c->ahead = ahead;
+  c->place = takeOrderPlace();
   return c;
 }
 

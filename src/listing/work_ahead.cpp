@@ -1,6 +1,7 @@
 #include "listing/work_ahead.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,7 +14,21 @@
 
 namespace lumov {
 
+namespace {
+
+std::atomic<int> worksNotLetGo{0};
+
+}  // namespace
+
 struct WorkAhead {
+  WorkAhead() { worksNotLetGo.fetch_add(1); }
+  ~WorkAhead() {
+    conversion.reset();  // its files closed first
+    worksNotLetGo.fetch_sub(1);
+  }
+  WorkAhead(const WorkAhead&) = delete;
+  WorkAhead& operator=(const WorkAhead&) = delete;
+
   std::unique_ptr<DirectoryConversion> conversion;
 
   // Under the workers' lock.
@@ -43,9 +58,10 @@ struct Workers {
   int idleThreads = 0;  // waiting on workToDo
   bool startFailed = false;
   bool programWaits = false;
+  bool ending = false;  // the workers return once they hold no work
 };
 
-// Never destroyed: the threads wait on it until the process ends.
+// Never destroyed: threads never ended wait on it until the process ends.
 Workers& workers() {
   static Workers* state = new Workers;
   return *state;
@@ -97,6 +113,8 @@ void workerLoop() {
   Workers& state = workers();
   std::unique_lock<std::mutex> held(state.lock);
   for (;;) {
+    // The holds left are the program's to let go of.
+    if (state.ending) return;
     if (!state.holds.empty()) {
       const long hold = state.holds.back();
       state.holds.pop_back();
@@ -118,7 +136,7 @@ void workerLoop() {
     ++state.busyThreads;
     work->queued = false;
     work->working = true;
-    while (!work->finished && !work->stopping) {
+    while (!work->finished && !work->stopping && !state.ending) {
       if (work->parts.size() >= partsAhead) {
         state.roomCame.wait(held);
         continue;
@@ -207,6 +225,30 @@ void letGoOfHolds() noexcept {
     holds.swap(state.holds);
   }
   for (const long hold : holds) disk().letGo(hold);
+}
+
+void endWorkers() noexcept {
+  checkProgramThread();
+  Workers& state = workers();
+  {
+    std::lock_guard<std::mutex> held(state.lock);
+    state.ending = true;
+    state.workToDo.notify_all();
+    state.roomCame.notify_all();
+  }
+  host().joinThreads();
+  std::vector<ConvertedPart> spareParts;
+  {
+    std::lock_guard<std::mutex> held(state.lock);
+    state.ending = false;
+    state.threads = 0;
+    state.spareParts.swap(spareParts);
+  }
+  letGoOfHolds();
+}
+
+int worksHeld() noexcept {
+  return worksNotLetGo.load();
 }
 
 bool workersIdle() {

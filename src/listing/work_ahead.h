@@ -22,6 +22,10 @@ int workersAtHand();
 // go, and no old listing waits to be let go of.
 bool workersIdle();
 
+// The works not yet let go of, given up or not, by whichever thread holds
+// them: each holds at most one file written aside.
+int worksHeld() noexcept;
+
 // The conversion goes to the workers, which open its files, ahead of its turn.
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion);
 DirectoryConversion& conversionOf(WorkAhead& work);
@@ -37,6 +41,11 @@ std::exception_ptr failureOf(WorkAhead& work);
 void letGoOnAWorker(long hold) noexcept;
 // Every hold still waiting let go of now.
 void letGoOfHolds() noexcept;
+// Every worker ended and joined, once each has let go of the work it holds
+// (stopped first: abandonWork, dropWork), its stack and the parts kept for
+// reuse given back, and every hold let go of here. Workers are started again
+// when next wanted.
+void endWorkers() noexcept;
 
 // The work is given up, never waited for: its files are closed, and the
 // listing written aside removed, by whichever thread lets go of it last.

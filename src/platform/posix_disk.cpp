@@ -480,6 +480,21 @@ std::string PosixDisk::placeOf(const std::string& name) noexcept {
   }
 }
 
+// A file is its device and inode.
+std::string PosixDisk::fileIdentity(const std::string& name) noexcept {
+  try {
+    const std::string path = resolveHostPath(name);
+    struct stat info;
+    if (hostStatus(path.c_str(), info)) {
+      return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    }
+    if (errno == ENOENT && !hostLinkStatus(path.c_str(), info) && errno == ENOENT) return "";
+    return "?";
+  } catch (...) {
+    return "?";
+  }
+}
+
 void PosixDisk::abandonReplacement(Replacement& replacement) noexcept {
   replacement.descriptor = Descriptor();
   if (replacement.temporary.empty()) return;

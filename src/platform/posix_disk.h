@@ -29,6 +29,7 @@ class PosixDisk : public Disk {
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;
+  std::string fileIdentity(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   void checkChange(const std::string& name, DiskChange change) override;
   std::string hostPathOf(const std::string& name) noexcept override;

@@ -65,6 +65,25 @@ void beginAndAbandon() {
   disk().abandonReplacement(replacement);
 }
 
+// A file is the same file whatever name, link or letter case reaches it;
+// nothing there is "", and a link that leads nowhere cannot be told.
+TEST_F(PosixDiskTest, AFileHasOneIdentityWhateverNameReachesIt) {
+  PosixDisk disk;
+  std::filesystem::create_hard_link(dir.at("pd/dir1"), dir.at("linked"));
+  std::filesystem::create_symlink(dir.at("pd/dir1"), dir.at("symbolic"));
+  std::filesystem::create_symlink(dir.at("nowhere"), dir.at("dangling"));
+  const std::string listing = disk.fileIdentity("C:\\pd\\dir1");
+  ASSERT_NE(listing, "");
+  ASSERT_NE(listing, "?");
+  EXPECT_EQ(disk.fileIdentity("C:\\PD\\DIR1"), listing);
+  EXPECT_EQ(disk.fileIdentity("C:\\LINKED"), listing);
+  EXPECT_EQ(disk.fileIdentity("C:\\symbolic"), listing);
+  EXPECT_NE(disk.fileIdentity("C:\\a.txt"), listing);
+  EXPECT_EQ(disk.fileIdentity("C:\\PD"), disk.fileIdentity("C:\\pd\\."));
+  EXPECT_EQ(disk.fileIdentity("C:\\missing"), "");
+  EXPECT_EQ(disk.fileIdentity("C:\\dangling"), "?");
+}
+
 TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
   struct Case {
     const char* label;

@@ -180,4 +180,8 @@ bool PosixHost::startThread(void (*work)()) {
   return startThreadWithSignalsHeld(work);
 }
 
+void PosixHost::joinThreads() {
+  joinStartedThreads();
+}
+
 }  // namespace lumov

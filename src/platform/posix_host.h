@@ -40,6 +40,7 @@ class PosixHost : public Host {
   [[noreturn]] void endBySignal(int signalNumber) override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
+  void joinThreads() override;
 
  private:
   std::string commandLine_;

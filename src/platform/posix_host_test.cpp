@@ -125,9 +125,9 @@ TEST(PosixHostTest, AnEndingSignalWaitsOnlyForADirectoryConvertedToItsEnd) {
     SCOPED_TRACE(testing::Message() << c.signalNumber << (c.converted ? " converted" : ""));
     TempDir dir;
     ChildRun run = runStartedHost(dir, [&](PosixHost& host) {
-      static std::atomic<bool> converted;
-      converted = c.converted;
-      nameDirectoryInTurn(&converted);
+      const OrderPlace place = takeOrderPlace();
+      if (c.converted) markConverted(place);
+      nameDirectoryInTurn(place);
       raise(c.signalNumber);
       if (heldExitSignal() != c.signalNumber) _exit(124);
       close(open((std::string(getenv("LUMOV_SCREEN_LOG")) + ".held").c_str(), O_WRONLY | O_CREAT,

@@ -7,9 +7,12 @@
 
 namespace lumov {
 
-// Runs work on a thread of its own for the rest of the process, with every
-// signal held; false when no thread can be started.
+// Runs work on a thread of its own, with every signal held; false when no
+// thread can be started. The thread ends when work returns.
 bool startThreadWithSignalsHeld(void (*work)()) noexcept;
+// The program's thread: waits for every thread started to end, and gives back
+// what they held, their stacks and the heap's free memory.
+void joinStartedThreads() noexcept;
 
 // The processors this process may run on (its affinity mask, which taskset
 // and cgroups' cpusets narrow, where the host has one); at least 1.

@@ -4,6 +4,10 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -43,6 +47,47 @@ TEST(ThreadsTest, AThreadStartsWithEverySignalHeld) {
   for (int s : {SIGINT, SIGTERM, SIGWINCH}) {
     EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << s;
   }
+  joinStartedThreads();
+}
+
+std::atomic<int> endedThreads{0};
+
+// The process's mapped address space (VmSize), 0 where the host does not say.
+long addressSpaceKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::atol(line.c_str() + 7);
+  }
+  return 0;
+}
+
+void endAfterAWhile() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ++endedThreads;
+}
+
+// Joining waits for every thread started to end, each on a stack of its own
+// that is given back: the address space is as it was before they started.
+TEST(ThreadsTest, JoiningWaitsForEveryThreadStarted) {
+  nameProgramThread();
+  // One round first, so that what starting threads sets up once is there.
+  ASSERT_TRUE(startThreadWithSignalsHeld(endAfterAWhile));
+  joinStartedThreads();
+  [[maybe_unused]] const long before = addressSpaceKiB();
+  for (int round = 0; round < 3; ++round) {
+    endedThreads = 0;
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(startThreadWithSignalsHeld(endAfterAWhile));
+    joinStartedThreads();
+    EXPECT_EQ(endedThreads.load(), 4);
+  }
+  joinStartedThreads();  // none left: returns at once
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Four stacks kept would be 32 MiB or more.
+  if (before > 0) {
+    EXPECT_LT(addressSpaceKiB() - before, 4 * 1024);
+  }
+#endif
 }
 
 TEST(ThreadsTest, ThereIsAlwaysAProcessorToRunOn) {

@@ -32,6 +32,9 @@ class MemoryDisk : public Disk {
   void abandonReplacement(Replacement& replacement) noexcept override;
   void syncDirectory(const std::string&) override {}
   std::string placeOf(const std::string& name) noexcept override { return name; }
+  std::string fileIdentity(const std::string& name) noexcept override {
+    return files.count(name) != 0 || isDirectory(name) ? name : "";
+  }
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
 

@@ -49,6 +49,10 @@ bool TestHost::startThread(void (*work)()) {
   return startThreadWithSignalsHeld(work);
 }
 
+void TestHost::joinThreads() {
+  joinStartedThreads();
+}
+
 TestHost& useTestHost() {
   nameProgramThread();
   static TestHost testHost;

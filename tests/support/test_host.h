@@ -33,6 +33,7 @@ class TestHost : public Host {
   void soundBell() override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
+  void joinThreads() override;
 };
 
 // Installs a fresh TestHost, the real disk without faults and a fresh console

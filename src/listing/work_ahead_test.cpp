@@ -1,0 +1,230 @@
+#include "listing/work_ahead.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "foundation/disk.h"
+#include "foundation/files.h"
+#include "foundation/run_time_error.h"
+#include "platform/posix_disk.h"
+#include "support/temp_dir.h"
+#include "support/test_host.h"
+
+namespace lumov {
+
+namespace {
+
+// Every entry of 1 K-byte; every tenth has no description.
+std::string entries(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    text += name + std::string(15 - name.size(), ' ') + "1 01-14-90";
+    if (i % 10 != 0) text += " Described";
+    text += "\r\n";
+  }
+  return text;
+}
+
+// What a conversion gave, its parts joined.
+struct Given {
+  std::size_t entries = 0;
+  std::size_t reports = 0;
+  std::string texts;
+};
+
+void add(Given& given, const ConvertedPart& part) {
+  given.entries += part.sizes.size();
+  given.reports += part.reports.size();
+  given.texts += part.texts;
+}
+
+// Lets go of nothing, but counts what it is given.
+struct HoldCountingDisk : PosixDisk {
+  std::atomic<int> holdsLetGo{0};
+  void letGo(long) noexcept override { ++holdsLetGo; }
+};
+
+class WorkAheadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    host.spareThreads = 3;
+    host.environment["LUMOV_DRIVE_C"] = dir.path();
+    dir.makeDirectory("PD");
+  }
+  void TearDown() override { waitUntilIdle(); }
+
+  static void waitUntilIdle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!workersIdle() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(workersIdle());
+  }
+
+  // Directory n at C:\FILES\Dn, its listing C:\PD\dirn.
+  std::unique_ptr<DirectoryConversion> conversion(int n, bool ahead) {
+    auto c = std::make_unique<DirectoryConversion>();
+    const std::string directory = "C:\\FILES\\D" + std::to_string(n);
+    c->inputFile = directory + "\\files.bbs";
+    c->listingName = "C:\\PD\\dir" + std::to_string(n);
+    c->directory = directory;
+    c->reportPrefix = "NO Description Found For:  " + directory + "\\";
+    c->noDescriptionText = "none";
+    c->logging = true;
+    c->ahead = ahead;
+    c->place = takeOrderPlace();
+    return c;
+  }
+
+  int filesWrittenAside() const {
+    int count = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.at("PD"))) {
+      if (item.path().filename().string().rfind(".lumov-", 0) == 0) ++count;
+    }
+    return count;
+  }
+
+  TempDir dir;
+  TestHost& host = useTestHost();
+};
+
+// A worker gives the parts the program would have converted itself, in
+// order, and its listing is the same.
+TEST_F(WorkAheadTest, AWorkerGivesThePartsTheProgramWouldConvert) {
+  dir.write("FILES/D1/files.bbs", entries(5000));
+  dir.write("FILES/D2/files.bbs", entries(5000));
+  ASSERT_GT(workersAtHand(), 0);
+
+  Given here;
+  std::unique_ptr<DirectoryConversion> inTurn = conversion(1, false);
+  ConvertedPart part;
+  while (!inTurn->ended) {
+    part.clear();
+    convertPart(*inTurn, part);
+    add(here, part);
+  }
+  closeFile(inTurn->input);
+  disk().letGo(putInPlace(inTurn->listing));
+
+  std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(2, true));
+  Given ahead;
+  int parts = 0;
+  while (takePart(*work, part)) {
+    add(ahead, part);
+    ++parts;
+  }
+  EXPECT_EQ(failureOf(*work), nullptr);
+  EXPECT_GE(parts, 3);
+  ASSERT_TRUE(conversionOf(*work).ended);
+  EXPECT_TRUE(isConverted(conversionOf(*work).place));
+  closeFile(conversionOf(*work).input);
+  disk().letGo(putInPlace(conversionOf(*work).listing));
+  abandonWork(std::move(work));
+
+  syncPlacedListings();
+
+  EXPECT_EQ(ahead.entries, 5000u);
+  EXPECT_EQ(ahead.reports, here.reports);
+  EXPECT_EQ(ahead.texts, here.texts);
+  EXPECT_EQ(dir.read("PD/dir2"), dir.read("PD/dir1"));
+}
+
+// With no worker at hand the program converts the work itself, part by part.
+TEST_F(WorkAheadTest, WithoutWorkersTheProgramConvertsTheWorkItself) {
+  endWorkers();
+  host.spareThreads = 0;
+  ASSERT_EQ(workersAtHand(), 0);
+  dir.write("FILES/D1/files.bbs", entries(3000));
+  std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(1, true));
+  Given given;
+  ConvertedPart part;
+  while (takePart(*work, part)) add(given, part);
+  EXPECT_EQ(failureOf(*work), nullptr);
+  EXPECT_EQ(given.entries, 3000u);
+  EXPECT_EQ(given.reports, 300u);
+  dropWork(std::move(work));
+  EXPECT_EQ(filesWrittenAside(), 0);
+}
+
+// A failure ahead is kept for the program, after the parts before it, and
+// never raised; a named pipe is never waited for.
+TEST_F(WorkAheadTest, AFailureAheadIsKeptNotRaised) {
+  dir.makeDirectory("FILES/D1");  // without a files.bbs
+  dir.makeDirectory("FILES/D2");
+  ASSERT_EQ(mkfifo(dir.at("FILES/D2/files.bbs").c_str(), 0644), 0);
+  const struct {
+    int directory;
+    int number;
+  } cases[] = {{1, 53}, {2, 75}};
+  for (const auto& c : cases) {
+    std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(c.directory, true));
+    ConvertedPart part;
+    EXPECT_FALSE(takePart(*work, part)) << c.directory;
+    ASSERT_NE(failureOf(*work), nullptr) << c.directory;
+    try {
+      std::rethrow_exception(failureOf(*work));
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, c.number) << c.directory;
+    }
+    dropWork(std::move(work));
+  }
+  EXPECT_EQ(filesWrittenAside(), 0);
+}
+
+// Dropped work has closed its files and removed its listing written aside
+// when dropWork returns; abandoned work is let go of by its worker soon after.
+TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
+  dir.write("FILES/D1/files.bbs", entries(40000));
+  dir.write("FILES/D2/files.bbs", entries(40000));
+  const int heldBefore = worksHeld();
+  std::shared_ptr<WorkAhead> dropped = startWorkAhead(conversion(1, true));
+  std::shared_ptr<WorkAhead> abandoned = startWorkAhead(conversion(2, true));
+  EXPECT_EQ(worksHeld(), heldBefore + 2);
+  ConvertedPart part;
+  ASSERT_TRUE(takePart(*dropped, part));
+  ASSERT_TRUE(takePart(*abandoned, part));
+  dropWork(std::move(dropped));
+  abandonWork(std::move(abandoned));
+  waitUntilIdle();
+  EXPECT_EQ(filesWrittenAside(), 0);
+  EXPECT_EQ(worksHeld(), heldBefore);
+  EXPECT_FALSE(dir.exists("PD/dir1"));
+  EXPECT_FALSE(dir.exists("PD/dir2"));
+}
+
+// Old listings handed to the workers are let go of, and those still waiting
+// when the workers end are let go of by the program; ended workers are
+// joined, and started again when next wanted.
+TEST_F(WorkAheadTest, EndedWorkersLeaveNoHoldAndStartAgain) {
+  // Never destroyed: a worker may close a file through it after the test.
+  static HoldCountingDisk& counting = *new HoldCountingDisk;
+  counting.holdsLetGo = 0;
+  setDisk(counting);
+  ASSERT_GT(workersAtHand(), 0);
+  for (long hold = 1; hold <= 3; ++hold) letGoOnAWorker(hold);
+  endWorkers();
+  EXPECT_EQ(counting.holdsLetGo.load(), 3);
+  EXPECT_TRUE(workersIdle());
+
+  ASSERT_GT(workersAtHand(), 0);
+  dir.write("FILES/D1/files.bbs", entries(3000));
+  std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(1, true));
+  Given given;
+  ConvertedPart part;
+  while (takePart(*work, part)) add(given, part);
+  EXPECT_EQ(given.entries, 3000u);
+  dropWork(std::move(work));
+}
+
+}  // namespace
+
+}  // namespace lumov
