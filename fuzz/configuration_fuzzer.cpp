@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             " expected");
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (tableEntry(run.directoryTable, static_cast<long>(i + 1)) != paths[i]) {
+    if (tableEntry(run.directoryTable, static_cast<std::int64_t>(i + 1)) != paths[i]) {
       finding("directory " + std::to_string(i + 1) + " is \"" +
-              shown(tableEntry(run.directoryTable, static_cast<long>(i + 1))) + "\", expected \"" +
-              shown(paths[i]) + "\"");
+              shown(tableEntry(run.directoryTable, static_cast<std::int64_t>(i + 1))) +
+              "\", expected \"" + shown(paths[i]) + "\"");
     }
   }
   selectQuickPaths(run);

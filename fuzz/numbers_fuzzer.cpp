@@ -62,7 +62,7 @@ void checkTexts(float x) {
     }
     const double whole = std::floor(std::fabs(exact) + 0.5);
     if (std::fabs(exact) < 1e7 && exact == std::floor(exact) && exact != 0 &&
-        text != (x < 0 ? "-" : " ") + std::to_string(static_cast<long>(whole))) {
+        text != (x < 0 ? "-" : " ") + std::to_string(static_cast<std::int64_t>(whole))) {
       finding("numberToText of a whole number is \"" + text + "\"");
     }
     const std::string picture = pictureNumber(x);
@@ -70,7 +70,7 @@ void checkTexts(float x) {
       const double value = whole == 0 ? 0 : (x < 0 ? -whole : whole);
       if (picture.size() != 8 || readNumber(picture) != static_cast<float>(value) ||
           picture.find_first_not_of(' ') !=
-              picture.size() - std::to_string(static_cast<long>(value)).size()) {
+              picture.size() - std::to_string(static_cast<std::int64_t>(value)).size()) {
         finding("pictureNumber(" + std::to_string(exact) + ") is \"" + picture + "\"");
       }
     } else if (std::fabs(exact) >= (x < 0 ? 9999999.5 : 99999999.5) &&

@@ -5,6 +5,17 @@ include(GNUInstallDirs)
 # packages, with the flags dpkg-buildflags gives (all hardening on unless
 # DEB_BUILD_MAINT_OPTIONS says otherwise). Not for the tests, which are built
 # without optimisation.
+# A cross build's package is for the target: its Debian architecture (arm64,
+# armhf) from the toolchain's triplet, which the build flags are for too.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
+  execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE LUMOV_DEBIAN_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${LUMOV_DEBIAN_ARCHITECTURE})
+  set(ENV{DEB_HOST_ARCH} ${LUMOV_DEBIAN_ARCHITECTURE})
+endif()
+
 if(LUMOV_DEBIAN_BUILDFLAGS)
   find_program(DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
   if(NOT DEFINED ENV{DEB_BUILD_MAINT_OPTIONS})

@@ -38,8 +38,8 @@ const std::string oldListing = "old listing\r\n";
 // directory 1 converted as the program's own parts convert it in process.
 const std::string unchanged = "<unchanged>";
 const std::string converted = "<converted>";
-constexpr long tenMegabytes = 10L * 1024 * 1024;
-constexpr long aMillion = 1000000;
+constexpr std::int64_t tenMegabytes = std::int64_t{10} * 1024 * 1024;
+constexpr std::int64_t aMillion = 1000000;
 
 // Bytes from a fixed seed, so that every run of the test sees the same garbage.
 std::string garbage(std::size_t size, unsigned char lowest, unsigned char highest) {
@@ -339,10 +339,10 @@ TEST(BadInput, EachReaderGivesItsResult) {
   }
 }
 
-long nowMilliseconds() {
+std::int64_t nowMilliseconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000;
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 // The terminal sends, at the two key waits of the help screens, a character cut
@@ -391,7 +391,7 @@ TEST(BadInput, KeysCutShortOnATerminal) {
     if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
   };
   auto waitFor = [&](const std::string& text) {
-    long deadline = nowMilliseconds() + 10000;
+    std::int64_t deadline = nowMilliseconds() + 10000;
     while (output.find(text) == std::string::npos && !ended && nowMilliseconds() < deadline) {
       pump(20);
     }
@@ -404,11 +404,11 @@ TEST(BadInput, KeysCutShortOnATerminal) {
   ASSERT_TRUE(waitFor("[ Syntax Guide ]")) << output;
   send("\xe2\x82");  // the first two bytes of a three-byte character
   ASSERT_TRUE(waitFor("an example of the format of the lv.cnf file")) << output;
-  long quiet = nowMilliseconds() + 300;
+  std::int64_t quiet = nowMilliseconds() + 300;
   while (nowMilliseconds() < quiet && !ended) pump(20);
   EXPECT_FALSE(ended) << "the cut-off character counted as more than one key";
   send("\x1b[1;5");  // a cursor key's sequence without its final byte
-  long deadline = nowMilliseconds() + 10000;
+  std::int64_t deadline = nowMilliseconds() + 10000;
   while (!ended && nowMilliseconds() < deadline) pump(20);
   if (!ended) {
     kill(pid, SIGKILL);

@@ -47,8 +47,8 @@ struct Scenario {
   int statusOnOneProcessor;  // what the fixture is built to give
   ListingsOn listingsOn = ListingsOn::drive;
   int sizeKiB = 0;  // of the small file system; -1: the old listings, the largest again and 1 MiB
-  unsigned long openFileLimit = 0;      // 0: none
-  unsigned long addressSpaceLimit = 0;  // bytes; 0: none
+  std::uint64_t openFileLimit = 0;      // 0: none
+  std::uint64_t addressSpaceLimit = 0;  // bytes; 0: none
   int processorsForAll = 0;             // the processors of the run on all; 0: every one
 };
 

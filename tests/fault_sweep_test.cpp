@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -67,7 +68,7 @@ struct SweepArea {
   // ("C:\FILES\ONE") and its listing's path on drive C.
   std::vector<std::string> directories;
   std::vector<std::string> listings;
-  long mostCalls = 0;  // the most calls of each operation failed; 0: all
+  std::int64_t mostCalls = 0;  // the most calls of each operation failed; 0: all
   // Every host error at each call, not only ENOSPC, EIO and ENOENT (the others
   // take the same paths, with other numbers).
   bool everyError = true;
@@ -162,7 +163,7 @@ constexpr Failure fillsMidWrite = {"ENOSPC", ENOSPC, true, true};
 
 struct FaultCase {
   HostOperation operation;
-  long call;
+  std::int64_t call;
   Failure failure;
 
   std::string description() const {
@@ -278,7 +279,7 @@ struct Baseline {
   Tree clean;
   std::string cleanLog;      // "" when there is none
   std::string cleanLogTail;  // what the clean run appended to an old log it kept
-  long counts[hostOperationCount] = {};
+  std::int64_t counts[hostOperationCount] = {};
 };
 
 // Kept whole: the checks of the log, one after the other.
@@ -580,7 +581,7 @@ Baseline cleanRun(const SweepArea& swept) {
   base.clean = treeContents(drive(area));
   std::istringstream in(area.read("counts"));
   std::string operation;
-  long count = 0;
+  std::int64_t count = 0;
   while (in >> operation >> count) {
     for (int i = 0; i < hostOperationCount; ++i) {
       if (operation == hostOperationName(static_cast<HostOperation>(i))) base.counts[i] = count;
@@ -601,34 +602,34 @@ Baseline cleanRun(const SweepArea& swept) {
 
 // The most calls of each operation a sweep of this area fails: the area's own
 // bound, lowered by LUMOV_SWEEP_CALLS; 0: all.
-long mostCalls(const SweepArea& swept) {
+std::int64_t mostCalls(const SweepArea& swept) {
   const char* variable = std::getenv("LUMOV_SWEEP_CALLS");
-  const long cap = variable == nullptr ? 0 : std::atol(variable);
+  const std::int64_t cap = variable == nullptr ? 0 : std::atoll(variable);
   if (cap <= 0) return swept.mostCalls;
   return swept.mostCalls <= 0 ? cap : std::min(cap, swept.mostCalls);
 }
 
 // Calls 1 to count, or, when they are more than most, that many spread evenly
 // from the first to the last.
-std::vector<long> sweptCalls(long count, long most) {
-  std::vector<long> calls;
+std::vector<std::int64_t> sweptCalls(std::int64_t count, std::int64_t most) {
+  std::vector<std::int64_t> calls;
   if (most <= 0 || count <= most) {
-    for (long n = 1; n <= count; ++n) calls.push_back(n);
+    for (std::int64_t n = 1; n <= count; ++n) calls.push_back(n);
   } else if (most == 1) {
     calls.push_back((count + 1) / 2);
   } else {
-    for (long i = 0; i < most; ++i) calls.push_back(1 + i * (count - 1) / (most - 1));
+    for (std::int64_t i = 0; i < most; ++i) calls.push_back(1 + i * (count - 1) / (most - 1));
   }
   return calls;
 }
 
 std::vector<FaultCase> casesFor(const SweepArea& swept, const Baseline& base) {
-  const long most = mostCalls(swept);
+  const std::int64_t most = mostCalls(swept);
   std::vector<FaultCase> cases;
   for (int i = 0; i < hostOperationCount; ++i) {
     const HostOperation operation = static_cast<HostOperation>(i);
     const bool transfers = operation == HostOperation::read || operation == HostOperation::write;
-    for (long n : sweptCalls(base.counts[i], most)) {
+    for (std::int64_t n : sweptCalls(base.counts[i], most)) {
       for (const Failure& failure : hostErrors) {
         if (swept.everyError || failure.error == ENOSPC || failure.error == EIO ||
             failure.error == ENOENT)
@@ -654,7 +655,7 @@ void sweep(const SweepArea& swept, int part = 0, int parts = 1) {
     }
   }
   std::ostringstream counted;
-  long total = 0;
+  std::int64_t total = 0;
   for (int i = 0; i < hostOperationCount; ++i) {
     counted << " " << hostOperationName(static_cast<HostOperation>(i)) << "=" << base.counts[i];
     total += base.counts[i];

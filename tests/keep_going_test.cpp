@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform_features.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
 #include "support/many_directories.h"
@@ -210,6 +211,10 @@ TEST(KeepGoingRun, AFailureOfTheLogStillEndsTheRun) {
 // The first read of directory 2's files.bbs fails: found by failing each read
 // in turn on one processor, where the reads come in a fixed order.
 TEST(KeepGoingRun, GoesPastAFilesBbsThatFailsToRead) {
+#if !LUMOV_HAVE_SCHED_GETAFFINITY
+  GTEST_SKIP()
+      << "without a processor mask the run works ahead, and its reads come in no fixed order";
+#endif
   const ManyDirectories shape = keepGoingShape();
   for (int read = 1; read <= 40; ++read) {
     TempDir area;

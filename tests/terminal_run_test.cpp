@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,10 +37,10 @@ namespace {
 
 constexpr int timeoutMilliseconds = 10000;
 
-long nowMilliseconds() {
+std::int64_t nowMilliseconds() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000;
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 // A GT Power tree in a temporary directory, on drive C.
@@ -208,7 +209,7 @@ struct PtyRun {
     return !ended;
   }
   bool waitFor(const std::string& text) {
-    long deadline = nowMilliseconds() + timeoutMilliseconds;
+    std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
     while (output.find(text) == std::string::npos) {
       if (!pump(20) || nowMilliseconds() > deadline) return output.find(text) != std::string::npos;
     }
@@ -219,7 +220,7 @@ struct PtyRun {
   }
   // The exit status, or -1 when the program had to be killed; the rest of the output is read.
   int waitForEnd() {
-    long deadline = nowMilliseconds() + timeoutMilliseconds;
+    std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
     while (pump(20)) {
       if (nowMilliseconds() > deadline) return -1;
     }
@@ -289,7 +290,7 @@ TEST(TerminalRun, HelpTakesTwoKeysAndGivesTheTerminalBack) {
 
   run.send("\x1b[A");  // one cursor key: one keystroke
   ASSERT_TRUE(run.waitFor(secondHelpPage));
-  long quiet = nowMilliseconds() + 300;
+  std::int64_t quiet = nowMilliseconds() + 300;
   while (nowMilliseconds() < quiet && run.pump(20)) {
   }
   EXPECT_FALSE(run.ended) << "the cursor key counted as more than one key";
@@ -364,7 +365,7 @@ TEST(TerminalRun, InterruptRestoresTheTerminal) {
   ASSERT_GT(run.pid, 0);
   ASSERT_TRUE(run.waitFor(firstHelpPage)) << run.output;
   run.send("\x03");  // Ctrl-C: the terminal makes it SIGINT
-  long deadline = nowMilliseconds() + timeoutMilliseconds;
+  std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
   while (run.pump(20) && nowMilliseconds() < deadline) {
   }
   ASSERT_TRUE(run.ended);
@@ -395,7 +396,7 @@ TEST(TerminalRun, WithoutATerminalTheFinalScreenIsText) {
   }
   close(out[1]);
   std::string output;
-  long deadline = nowMilliseconds() + timeoutMilliseconds;
+  std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
   for (;;) {
     pollfd fd{out[0], POLLIN, 0};
     if (poll(&fd, 1, 100) <= 0) {
@@ -458,7 +459,7 @@ std::optional<LumovRun> logWithKeys(const TempDir& dir, int keys) {
 
 // The n-th wait's screen (from 1), once the log holds it.
 ScreenFrame waitingScreen(PtyRun& run, const TempDir& dir, int n) {
-  long deadline = nowMilliseconds() + timeoutMilliseconds;
+  std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
   for (;;) {
     if (std::optional<LumovRun> log = logWithKeys(dir, n)) return log->frame("key", n - 1);
     if (!run.pump(10) || nowMilliseconds() > deadline) {
@@ -476,8 +477,8 @@ std::string joined(const std::vector<std::string>& rows) {
 
 // Pumps until the test terminal shows the window of the grid, as many rows
 // and columns as the terminal has now. The time it took, or -1.
-long untilShown(PtyRun& run, const ScreenFrame& grid) {
-  const long start = nowMilliseconds();
+std::int64_t untilShown(PtyRun& run, const ScreenFrame& grid) {
+  const std::int64_t start = nowMilliseconds();
   const TerminalWindow window = terminalWindow(run.terminal.rows, run.terminal.columns, grid.row);
   const std::vector<std::string> expected = windowText(grid.rows, window);
   while (run.terminal.screenText() != expected) {
@@ -539,7 +540,7 @@ TEST(TerminalSize, ResizeDuringAWaitRedraws) {
   ASSERT_GE(untilShown(run, page1), 0);
 
   run.resize(15, 60);
-  long redrawn = untilShown(run, page1);
+  std::int64_t redrawn = untilShown(run, page1);
   ASSERT_GE(redrawn, 0);
   EXPECT_LT(redrawn, 1000) << "the wait did not wake for the new size";
   EXPECT_TRUE(run.terminal.clean()) << run.terminal.problems();
@@ -573,7 +574,7 @@ TEST(TerminalRun, StopAndContinueDuringAWait) {
 
     if (stopped) {
       run.send("\x1a");
-      long deadline = nowMilliseconds() + timeoutMilliseconds;
+      std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
       while (!cooked(run.modes()) && nowMilliseconds() < deadline) run.pump(10);
       EXPECT_TRUE(cooked(run.modes())) << "the terminal stayed raw while stopped";
       std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
@@ -658,7 +659,7 @@ TEST(TerminalRun, HangUpDuringAConversion) {
   PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)});
   ASSERT_GT(run.pid, 0);
   const std::string proDoor = area.at(areaFile("PD"));
-  long deadline = nowMilliseconds() + timeoutMilliseconds;
+  std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
   while (!hasTemporaryFile(proDoor) && run.pump(10) && nowMilliseconds() < deadline) {
   }
   EXPECT_TRUE(hasTemporaryFile(proDoor)) << "the listing was never being written";
@@ -703,7 +704,7 @@ TEST(TerminalRun, WaitOnANamedPipe) {
     PtyRun run({}, {"TERM=xterm", "GTPATH=C:\\GT", "LUMOV_DRIVE_C=" + area.at(driveFolder)});
     ASSERT_GT(run.pid, 0);
     const std::string awaited = "Input File   = C:\\FILES\\ONE\\files.bbs";
-    long deadline = nowMilliseconds() + timeoutMilliseconds;
+    std::int64_t deadline = nowMilliseconds() + timeoutMilliseconds;
     while (!(showsText(run.terminal, "L U M O V") && showsText(run.terminal, awaited)) &&
            run.pump(10) && nowMilliseconds() < deadline) {
     }
@@ -716,7 +717,7 @@ TEST(TerminalRun, WaitOnANamedPipe) {
     grid.row = run.terminal.row;
 
     run.resize(15, 60);
-    long redrawn = untilShown(run, grid);
+    std::int64_t redrawn = untilShown(run, grid);
     ASSERT_GE(redrawn, 0);
     EXPECT_LT(redrawn, 1000) << "the wait did not give way to the new size";
     run.resize(25, 80);

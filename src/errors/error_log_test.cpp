@@ -53,7 +53,9 @@ TEST_F(ErrorLog, ExistingLogFoundWhateverItsLetterCase) {
   dir.write("gt/LUMOV.ERR", "Earlier\r\n\x1A");
   appendToErrorLog(run, "Later");
   EXPECT_EQ(dir.read("gt/LUMOV.ERR"), "Earlier\r\nLater\r\n");
+#ifndef _WIN32  // where the file system matches names without regard to case
   EXPECT_FALSE(dir.exists("gt/Lumov.Err"));
+#endif
 }
 
 TEST_F(ErrorLog, MissingDirectoryIsPathNotFound) {

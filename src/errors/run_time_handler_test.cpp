@@ -129,7 +129,8 @@ TEST_F(HandlerTest, NestedFailureEndsAtOnce) {
     RunOutcome outcome = handleRunTimeError(run, RunTimeError(53, "openForInput"));
     EXPECT_EQ(outcome.exitStatus, test.number);
     // First the report that was begun, then the failure that ended it.
-    const std::string named = test.hostPath.empty() ? "" : " = " + drive.path() + test.hostPath;
+    const std::string named =
+        test.hostPath.empty() ? "" : " = " + hostWritten(drive.path() + test.hostPath);
     EXPECT_EQ(outcome.failureLines,
               (std::vector<std::string>{"File NOT Found !...........[Dos Error= 53]",
                                         test.stopped + named}));

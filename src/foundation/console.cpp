@@ -1,6 +1,7 @@
 #include "foundation/console.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/host.h"
@@ -15,18 +16,18 @@ Screen theScreen;
 
 // Counts the changes of the cells, so that printLineAt can tell that the cells
 // of its last line still hold what it wrote.
-unsigned long cellChanges = 0;
+std::uint64_t cellChanges = 0;
 
 // The line printLineAt wrote last, and the cell changes counted right after it.
 constexpr int mostParts = 8;
 struct ShownLine {
-  unsigned long changesAfter = 0;
-  long row = 0;
-  long column = 0;
+  std::uint64_t changesAfter = 0;
+  std::int64_t row = 0;
+  std::int64_t column = 0;
   int count = 0;
   float roles[mostParts] = {};
   int colours[mostParts] = {};
-  long ends[mostParts] = {};  // where each part's text ends in text
+  std::int64_t ends[mostParts] = {};  // where each part's text ends in text
   char text[screenColumns] = {};
 };
 ShownLine shownLine;
@@ -72,9 +73,9 @@ void writeText(Screen& s, const std::string& text) {
   const unsigned char* end = next + text.size();
   while (next != end) {
     if (s.column > screenColumns) advanceLine(s);
-    long run = std::min<long>(end - next, screenColumns + 1 - s.column);
+    std::int64_t run = std::min<std::int64_t>(end - next, screenColumns + 1 - s.column);
     Cell* cell = &s.cells[s.row - 1][s.column - 1];
-    for (long i = 0; i < run; ++i) cell[i] = Cell{next[i], colour};
+    for (std::int64_t i = 0; i < run; ++i) cell[i] = Cell{next[i], colour};
     next += run;
     s.column += static_cast<int>(run);
   }
@@ -110,12 +111,12 @@ void clearScreen() {
 
 void setColour(float role) {
   writeHeldLine();
-  long colour = roundToInteger(role);
+  std::int64_t colour = roundToInteger(role);
   if (colour < 0 || colour > 31) raiseRunTimeError(5, "setColour");
   theScreen.colour = static_cast<int>(colour);
 }
 
-void locate(long row, long column) {
+void locate(std::int64_t row, std::int64_t column) {
   writeHeldLine();
   if (row < 1 || row > screenRows || column < 1 || column > screenColumns) {
     raiseRunTimeError(5, "locate");
@@ -131,7 +132,7 @@ void printText(const std::string& text) {
   host().screenChanged(theScreen);
 }
 
-void tabTo(long column) {
+void tabTo(std::int64_t column) {
   writeHeldLine();
   Screen& s = theScreen;
   // Below 1 counts as 1; the remainder is taken only of positive values.
@@ -161,7 +162,8 @@ void printLine(const std::string& text) {
 
 namespace {
 
-void printLineInGeneral(long row, long column, const ColouredText* parts, int count) {
+void printLineInGeneral(std::int64_t row, std::int64_t column, const ColouredText* parts,
+                        int count) {
   locate(row, column);
   for (int i = 0; i < count; ++i) {
     setColour(parts[i].role);
@@ -193,7 +195,7 @@ void rewriteCharacters(Cell* cells, char* was, std::string_view text, int colour
 
 // The end of the shown line written again: where printLineAt leaves the
 // cursor and colour, and the host told.
-void endRepeatedLine(ShownLine& shown, long row) {
+void endRepeatedLine(ShownLine& shown, std::int64_t row) {
   Screen& s = theScreen;
   s.colour = shown.colours[shown.count - 1];
   s.row = static_cast<int>(row) + 1;
@@ -206,15 +208,15 @@ void endRepeatedLine(ShownLine& shown, long row) {
 // The line printLineAt wrote last, again, with its cells untouched since and
 // every part of the same role and length: only the characters that differ are
 // written. A running total comes this way after every entry.
-bool repeatShownLine(long row, long column, const ColouredText* parts, int count) {
+bool repeatShownLine(std::int64_t row, std::int64_t column, const ColouredText* parts, int count) {
   ShownLine& shown = shownLine;
   if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
       shown.count != count) {
     return false;
   }
-  long at = 0;
+  std::int64_t at = 0;
   for (int i = 0; i < count; ++i) {
-    at += static_cast<long>(parts[i].text.size());
+    at += static_cast<std::int64_t>(parts[i].text.size());
     if (shown.roles[i] != parts[i].role || shown.ends[i] != at) return false;
   }
   Cell* cells = &theScreen.cells[row - 1][column - 1];
@@ -231,14 +233,14 @@ bool repeatShownLine(long row, long column, const ColouredText* parts, int count
 
 // Whether the line shown last stands at that place with its cells untouched,
 // and every part but the number is of the same role and text.
-bool showsAllButTheNumber(long row, long column, const ColouredText* parts, int count,
-                          int numberIndex) {
+bool showsAllButTheNumber(std::int64_t row, std::int64_t column, const ColouredText* parts,
+                          int count, int numberIndex) {
   const ShownLine& shown = shownLine;
   if (shown.changesAfter != cellChanges || shown.row != row || shown.column != column ||
       shown.count != count || numberIndex < 0 || numberIndex >= count) {
     return false;
   }
-  long start = 0;
+  std::int64_t start = 0;
   for (int i = 0; i < count; ++i) {
     if (shown.roles[i] != parts[i].role) return false;
     const std::string_view was(shown.text + start, static_cast<std::size_t>(shown.ends[i] - start));
@@ -248,7 +250,7 @@ bool showsAllButTheNumber(long row, long column, const ColouredText* parts, int 
   return true;
 }
 
-void printNumberLineNow(long row, long column, const ColouredText* parts, int count,
+void printNumberLineNow(std::int64_t row, std::int64_t column, const ColouredText* parts, int count,
                         int numberIndex, float number);
 
 // The held line formed with its number and written, as it would have been.
@@ -260,7 +262,7 @@ void writeHeldLine() {
   char text[screenColumns];
   std::memcpy(text, shown.text, sizeof text);
   ColouredText parts[mostParts];
-  long start = 0;
+  std::int64_t start = 0;
   for (int i = 0; i < shown.count; ++i) {
     parts[i] = {shown.roles[i],
                 std::string_view(text + start, static_cast<std::size_t>(shown.ends[i] - start))};
@@ -270,7 +272,7 @@ void writeHeldLine() {
                      heldLine.number);
 }
 
-void printNumberLineNow(long row, long column, const ColouredText* parts, int count,
+void printNumberLineNow(std::int64_t row, std::int64_t column, const ColouredText* parts, int count,
                         int numberIndex, float number) {
   writeHeldLine();
   char digits[printedNumberRoom];
@@ -285,22 +287,22 @@ void printNumberLineNow(long row, long column, const ColouredText* parts, int co
 
 // Written directly only when the line neither wraps nor scrolls and every
 // colour is valid; otherwise step by step, failures included.
-void printLineAt(long row, long column, const ColouredText* parts, int count) {
+void printLineAt(std::int64_t row, std::int64_t column, const ColouredText* parts, int count) {
   if (repeatShownLine(row, column, parts, count)) return;
   writeHeldLine();
-  long length = 0;
+  std::int64_t length = 0;
   int colours[mostParts];
   bool direct = count >= 1 && count <= mostParts && row >= 1 && row < screenRows - 1 &&
                 column >= 1 && column <= screenColumns;
   ShownLine& shown = shownLine;
   for (int i = 0; direct && i < count; ++i) {
     // The roles seldom change: their colours are known from the last time.
-    const long colour = i < shown.count && shown.roles[i] == parts[i].role
-                            ? shown.colours[i]
-                            : roundToInteger(parts[i].role);
+    const std::int64_t colour = i < shown.count && shown.roles[i] == parts[i].role
+                                    ? shown.colours[i]
+                                    : roundToInteger(parts[i].role);
     direct = colour >= 0 && colour <= 31;
     colours[i] = static_cast<int>(colour);
-    length += static_cast<long>(parts[i].text.size());
+    length += static_cast<std::int64_t>(parts[i].text.size());
   }
   if (!direct || column - 1 + length > screenColumns) {
     printLineInGeneral(row, column, parts, count);
@@ -311,17 +313,17 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
   const bool stillShown =
       shown.changesAfter == cellChanges && shown.row == row && shown.column == column;
   Cell* cells = &s.cells[row - 1][column - 1];
-  long at = 0;
+  std::int64_t at = 0;
   bool changed = !stillShown;
   for (int i = 0; i < count; ++i) {
     const std::string_view text = parts[i].text;
-    const long end = at + static_cast<long>(text.size());
+    const std::int64_t end = at + static_cast<std::int64_t>(text.size());
     // A part is written from the first that differs from the last time on.
     changed = changed || i >= shown.count || shown.colours[i] != colours[i] ||
               shown.ends[i] != end || std::memcmp(shown.text + at, text.data(), text.size()) != 0;
     if (changed) {
       const unsigned char colour = static_cast<unsigned char>(colours[i]);
-      for (long k = 0; k < end - at; ++k) {
+      for (std::int64_t k = 0; k < end - at; ++k) {
         cells[at + k] = Cell{static_cast<unsigned char>(text[k]), colour};
       }
       std::memcpy(shown.text + at, text.data(), text.size());
@@ -342,8 +344,8 @@ void printLineAt(long row, long column, const ColouredText* parts, int count) {
   host().screenChanged(s);
 }
 
-void printLineWithNumberAt(long row, long column, const ColouredText* parts, int count,
-                           int numberIndex, float number) {
+void printLineWithNumberAt(std::int64_t row, std::int64_t column, const ColouredText* parts,
+                           int count, int numberIndex, float number) {
   if (count < 1 || count > mostParts || numberIndex < 0 || numberIndex >= count) {
     raiseRunTimeError(5, "printLineAt");
   }

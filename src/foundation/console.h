@@ -2,6 +2,7 @@
 // host. Rows and columns count from 1; rows 1 to 24 scroll, row 25 stays.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,9 @@ void clearScreen();
 // The rounded role value becomes the foreground; outside 0 to 31: run-time error 5.
 void setColour(float role);
 // Rows 1 to 25, columns 1 to 80; anything else: run-time error 5.
-void locate(long row, long column);
+void locate(std::int64_t row, std::int64_t column);
 void printText(const std::string& text);
-void tabTo(long column);
+void tabTo(std::int64_t column);
 void lineEnd();
 void printLine(const std::string& text = {});
 
@@ -35,14 +36,14 @@ struct ColouredText {
 // final lineEnd do, with the host told once. For a line shown over and over at
 // one place, only the cells of the parts that changed since the last time are
 // written.
-void printLineAt(long row, long column, const ColouredText* parts, int count);
+void printLineAt(std::int64_t row, std::int64_t column, const ColouredText* parts, int count);
 // printLineAt with the part at numberIndex the printedNumber of number (its
 // text in parts is not read). A line shown over and over at one place with
 // only its number changed (a running total) is held while the host does not
 // look: only the last number is formed and written, before the console's next
 // other operation.
-void printLineWithNumberAt(long row, long column, const ColouredText* parts, int count,
-                           int numberIndex, float number);
+void printLineWithNumberAt(std::int64_t row, std::int64_t column, const ColouredText* parts,
+                           int count, int numberIndex, float number);
 
 // One keystroke, or "" when none is waiting. A key without a character is code 0
 // followed by its scan code.

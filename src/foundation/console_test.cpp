@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -68,7 +69,7 @@ TEST(Console, TextEndingInColumn80LeavesLineFull) {
 TEST(Console, TabStops) {
   struct Case {
     int column;  // 81: line full
-    long target;
+    std::int64_t target;
     int row, endColumn;
     int blanksFrom;  // the blanks stand from here to the cursor
   };
@@ -168,7 +169,7 @@ TEST(Console, SetColourRange) {
 
 TEST(Console, LocateBounds) {
   struct Case {
-    long row, column;
+    std::int64_t row, column;
     int error;
   };
   const Case cases[] = {{1, 1, 0}, {25, 80, 0}, {0, 1, 5},   {26, 1, 5},
@@ -201,7 +202,7 @@ TEST(Console, KeysAndBell) {
 // drawn between two of them.
 struct ConsoleStep {
   int kind;  // 0: a line of parts, 1: text elsewhere, 2: a line end, 3: clearing
-  long row, column;
+  std::int64_t row, column;
   std::vector<float> roles;
   std::vector<std::string> texts;
 };
@@ -280,8 +281,8 @@ TEST(Console, LineAtAPlaceIsWhatTheStepByStepLineIs) {
                       {"Total K-bytes on System = ", "[ ", printedNumber(roundDown(total)), " ]"}});
     } else if (pick < 90) {
       // A line anywhere, some wrapping, some on the rows that scroll.
-      const long row = 1 + static_cast<long>(random() % 25);
-      const long column = 1 + static_cast<long>(random() % 80);
+      const std::int64_t row = 1 + static_cast<std::int64_t>(random() % 25);
+      const std::int64_t column = 1 + static_cast<std::int64_t>(random() % 80);
       std::vector<float> roles;
       std::vector<std::string> texts;
       for (unsigned part = 0; part <= random() % 3; ++part) {
@@ -291,8 +292,8 @@ TEST(Console, LineAtAPlaceIsWhatTheStepByStepLineIs) {
       steps.push_back(ConsoleStep{0, row, column, roles, texts});
     } else if (pick < 96) {
       steps.push_back(ConsoleStep{1,
-                                  1 + static_cast<long>(random() % 24),
-                                  1 + static_cast<long>(random() % 80),
+                                  1 + static_cast<std::int64_t>(random() % 24),
+                                  1 + static_cast<std::int64_t>(random() % 80),
                                   {static_cast<float>(random() % 16)},
                                   {std::string(random() % 90, 'x')}});
     } else if (pick < 99) {
@@ -320,7 +321,7 @@ namespace {
 
 // A host that never looks at the screen while it changes, and counts the changes.
 struct LookingAwayHost : TestHost {
-  unsigned long changes = 0;
+  std::uint64_t changes = 0;
   bool looksAtChanges() override { return false; }
   void screenChanged(const Screen&) override { ++changes; }
 };
@@ -335,7 +336,7 @@ TEST(Console, ARunningTotalNobodyLooksAtIsFormedOnceWhenShown) {
     setHost(away);
     const ColouredText parts[] = {{11, "Total = "}, {15, "[ "}, {14, ""}, {15, " ]"}};
     printLineWithNumberAt(17, 11, parts, 4, 2, 1);
-    const unsigned long changesBefore = away.changes;
+    const std::uint64_t changesBefore = away.changes;
     for (int n = 2; n <= 1000; ++n) {
       printLineWithNumberAt(17, 11, parts, 4, 2, static_cast<float>(n));
     }

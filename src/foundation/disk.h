@@ -5,6 +5,7 @@
 // directory that cannot be listed, an I/O error) fails; it never means "absent".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,13 @@ struct Replacement {
   // What it takes of the old file, read when the replacement began: its
   // permission bits, and its owner and group (-1: a new file) where allowed.
   unsigned mode = 0;
-  long owner = -1;
-  long group = -1;
+  std::int64_t owner = -1;
+  std::int64_t group = -1;
   std::string directory;  // the host path of the target's directory
   std::string place;      // where the target is, as placeOf gives it
+  // The target's identity as open gives it, where that is not its host path
+  // (a file index); "" where it is.
+  std::string identity;
 };
 
 class Disk {
@@ -85,12 +89,13 @@ class Disk {
   // The identity a name has when opened, without opening it.
   virtual std::string identityOf(const std::string& name) = 0;
   virtual OpenedFile open(const std::string& name, DiskAccess access) = 0;
+  // Sizes and positions are 64-bit on every host: a file may pass 2 GiB.
   // Fills the buffer as far as the file goes; fewer bytes only at its end.
-  virtual long read(int descriptor, char* buffer, long size) = 0;
-  virtual void write(int descriptor, const char* data, long size) = 0;  // all of it
-  virtual long length(int descriptor) = 0;
-  virtual void setLength(int descriptor, long length) = 0;
-  virtual void seek(int descriptor, long position) = 0;
+  virtual std::int64_t read(int descriptor, char* buffer, std::int64_t size) = 0;
+  virtual void write(int descriptor, const char* data, std::int64_t size) = 0;  // all of it
+  virtual std::int64_t length(int descriptor) = 0;
+  virtual void setLength(int descriptor, std::int64_t length) = 0;
+  virtual void seek(int descriptor, std::int64_t position) = 0;
   // The descriptor is closed whether or not this raises.
   virtual void close(int descriptor) = 0;
   virtual void remove(const std::string& name) = 0;
@@ -106,9 +111,9 @@ class Disk {
   // The durable file renamed over its target; a failure removes it, leaving
   // the target as it was. The old file may be held, so that freeing it is no
   // part of the rename: the hold to let go of (letGo), or 0.
-  virtual long putInPlace(Replacement& replacement) = 0;
+  virtual std::int64_t putInPlace(Replacement& replacement) = 0;
   // Lets go of an old file held by putInPlace. Safe on any thread; never raises.
-  virtual void letGo(long hold) noexcept { (void)hold; }
+  virtual void letGo(std::int64_t hold) noexcept { (void)hold; }
   // The renames into a directory (a replacement's) made durable.
   virtual void syncDirectory(const std::string& directory) = 0;
   // Closes and removes the file written aside; never raises. Safe on any thread.

@@ -1,6 +1,7 @@
 #include "foundation/files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -71,7 +72,7 @@ bool isWriting(const OpenFile& file) {
 // An append that fails part-way is cut back to the end of the last whole line,
 // so the file never holds half a line; the cut is best effort, the failure is
 // what is reported.
-void writeOut(OpenFile& file, const char* data, long size) {
+void writeOut(OpenFile& file, const char* data, std::int64_t size) {
   try {
     disk().write(descriptorOf(file), data, size);
   } catch (RunTimeError& error) {
@@ -96,7 +97,7 @@ void writeOut(OpenFile& file, const char* data, long size) {
 // is written twice.
 void flushPending(OpenFile& file) {
   if (file.pending.empty()) return;
-  const long size = file.pending.size;
+  const std::int64_t size = file.pending.size;
   file.pending.size = 0;
   writeOut(file, file.pending.bytes.get(), size);
 }
@@ -185,13 +186,13 @@ TextFile startFile(FileMode mode, const std::string& name, std::string hostPath,
 void positionForAppend(OpenFile& file) {
   Disk& d = disk();
   const int descriptor = file.descriptor.number();
-  const long length = d.length(descriptor);
-  const long tail = std::min(length, 128L);
-  long position = length;
+  const std::int64_t length = d.length(descriptor);
+  const std::int64_t tail = std::min<std::int64_t>(length, 128);
+  std::int64_t position = length;
   if (tail > 0) {
     char bytes[128];
     d.seek(descriptor, length - tail);
-    const long got = d.read(descriptor, bytes, tail);
+    const std::int64_t got = d.read(descriptor, bytes, tail);
     if (const void* eof = std::memchr(bytes, 26, static_cast<size_t>(got))) {
       position = length - tail + (static_cast<const char*>(eof) - bytes);
       d.setLength(descriptor, position);
@@ -212,8 +213,10 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     if (mode == FileMode::replacement) {
       Replacement replacement = d.beginReplacement(name);
       try {
-        if (!ahead) checkNotOpenForWriting(replacement.target);
-        TextFile file = startFile(mode, name, replacement.target, !ahead);
+        const std::string identity =
+            replacement.identity.empty() ? replacement.target : replacement.identity;
+        if (!ahead) checkNotOpenForWriting(identity);
+        TextFile file = startFile(mode, name, identity, !ahead);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {

@@ -6,6 +6,7 @@
 // program's own thread's, and debug builds check that they stay there.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,7 +64,7 @@ void writeLine(TextFile& file, std::string_view text);  // text, CR, LF
 // for size bytes (size below 65536) at the end of what is pending, valid until
 // endLine, which takes the bytes up to end and a line end. Failures are those
 // of writeLine.
-char* startLine(TextFile& file, long size);
+char* startLine(TextFile& file, std::int64_t size);
 void endLine(TextFile& file, const char* end);
 
 // Writes what is pending now (for append, all of it or, after a failure,
@@ -85,7 +86,7 @@ void abandonFile(TextFile& file);
 void makeDurable(TextFile& file);
 // The hold on the old listing, to let go of with disk().letGo on any thread
 // (freeing it is then no part of the rename), or 0.
-long putInPlace(TextFile& file);
+std::int64_t putInPlace(TextFile& file);
 void syncPlacedListings();
 
 // The place a name leads to (its directory and its name there), the same for

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -246,7 +247,9 @@ TEST_F(FilesTest, FailuresGiveTheirRunTimeErrorNumbers) {
       {Operation::input, "C:\\missing.txt", 53},
       {Operation::remove, "C:\\missing.txt", 53},
       {Operation::remove, "C:\\GONE.TXT", 0},
+#ifndef _WIN32  // Windows has no folders without write permission
       {Operation::remove, "C:\\rodir\\kept.txt", 75},
+#endif
       {Operation::input, "C:\\NOPE\\x.txt", 76},
       {Operation::output, "C:\\NOPE\\x.txt", 76},
       {Operation::replacement, "C:\\NOPE\\x.txt", 76},
@@ -261,9 +264,11 @@ TEST_F(FilesTest, FailuresGiveTheirRunTimeErrorNumbers) {
       {Operation::append, "C:\\ro.txt", 75},
       {Operation::replacement, "C:\\ro.txt", 75},
       {Operation::remove, "C:\\ro.txt", 75},
+#ifndef _WIN32  // nor files that can be written but not read
       {Operation::append, "C:\\wo.txt", 75},
       {Operation::output, "C:\\rodir\\new.txt", 75},
       {Operation::replacement, "C:\\rodir\\new.txt", 75},
+#endif
       {Operation::input, std::string("C:\\a\0b", 6), 64},
       {Operation::output, "C:\\" + std::string(300, 'n'), 64},
       {Operation::input, "", 52},
@@ -312,9 +317,11 @@ TEST_F(FilesTest, ReplacementTakesTheOldNameAndPermissionsOnlyWhenClosed) {
   closeFile(listing);
   EXPECT_EQ(dir.read("pd/DIR1"), "new\r\n");
   EXPECT_EQ(entries("pd"), Lines{"DIR1"});
+#ifndef _WIN32  // where a replacement takes the old one's attributes instead
   struct stat info;
   ASSERT_EQ(stat(dir.at("pd/DIR1").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
 
   TextFile fresh = openForReplacement("C:\\PD\\dir2");
   EXPECT_FALSE(dir.exists("pd/dir2"));
@@ -330,9 +337,11 @@ TEST_F(FilesTest, ReplacementKeepsTheBitsItBeganWith) {
   TextFile listing = openForReplacement("C:\\PD\\dir1");
   chmod(dir.at("pd/dir1").c_str(), 0666);  // changed meanwhile
   closeFile(listing);
+#ifndef _WIN32
   struct stat info;
   ASSERT_EQ(stat(dir.at("pd/dir1").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+#endif
 
   // The status of the old listing cannot be read: nothing is written aside.
   {
@@ -395,7 +404,7 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
   const std::string line(1000, 'x');
   struct Case {
     const char* label;
-    long failingWrite;  // the write that finds the disk full; 0: none
+    std::int64_t failingWrite;  // the write that finds the disk full; 0: none
     int lines;
     bool close;
   };
@@ -427,7 +436,7 @@ TEST_F(FilesTest, AFailedReplacementLeavesTheOldFileAndNoTemporaryFile) {
 // writing failed with; the old file stays until it is put in place, and after
 // any failure, with nothing beside it.
 TEST_F(FilesTest, MadeDurableAheadAndPutInPlaceLater) {
-  for (const long failingWrite : {0L, 1L}) {
+  for (const std::int64_t failingWrite : {0, 1}) {
     dir.write("pd/dir1", "old\r\n");
     RunTimeError failure(0, "");
     {
@@ -541,13 +550,13 @@ TEST_F(FilesTest, LinesBuiltInPlaceAreWrittenAsWriteLineWritesThem) {
   std::vector<std::string> lines;
   for (int i = 0; i < 5000; ++i)
     lines.emplace_back(random() % 300, static_cast<char>('a' + i % 26));
-  long writes[2] = {};
+  std::int64_t writes[2] = {};
   for (int inPlace = 0; inPlace < 2; ++inPlace) {
     InjectedFaults counting(HostOperation::write, 0, 0);
     TextFile file = openForOutput(inPlace ? "C:\\built" : "C:\\written");
     for (const std::string& line : lines) {
       if (inPlace) {
-        char* room = startLine(file, static_cast<long>(line.size()) + 10);
+        char* room = startLine(file, static_cast<std::int64_t>(line.size()) + 10);
         std::memcpy(room, line.data(), line.size());
         endLine(file, room + line.size());
       } else {

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -12,8 +13,8 @@ void writeTo(TextFile& file, const char* operation, std::string_view text, bool 
   OpenFile& state = openState(file, operation);
   if (!isWriting(state)) raiseFor(54, operation, state);
   try {
-    const long extra = lineEnd ? 2 : 0;
-    const long size = static_cast<long>(text.size());
+    const std::int64_t extra = lineEnd ? 2 : 0;
+    const std::int64_t size = static_cast<std::int64_t>(text.size());
     if (state.pending.size + size + extra > bufferSize) {
       flushPending(state);
       if (size >= bufferSize) writeOut(state, text.data(), size);
@@ -36,7 +37,7 @@ void writeLine(TextFile& file, std::string_view text) {
   writeTo(file, "writeLine", text, true);
 }
 
-char* startLine(TextFile& file, long size) {
+char* startLine(TextFile& file, std::int64_t size) {
   OpenFile& state = openState(file, "writeLine");
   if (!isWriting(state)) raiseFor(54, "writeLine", state);
   state.lineStart = state.pending.size;
@@ -49,10 +50,10 @@ void endLine(TextFile& file, const char* end) {
   OpenFile& state = *file.state();
   PendingOutput& pending = state.pending;
   char* line = pending.bytes.get() + state.lineStart;
-  const long size = (end - line) + 2;
+  const std::int64_t size = (end - line) + 2;
   line[size - 2] = '\r';
   line[size - 1] = '\n';
-  const long before = state.lineStart;
+  const std::int64_t before = state.lineStart;
   if (before == 0 || before + size <= bufferSize) {
     pending.size = before + size;
     return;

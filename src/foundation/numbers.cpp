@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace lumov {
 
@@ -86,20 +87,20 @@ char* writeZeros(char* out, int count) {
 
 }  // namespace
 
-long roundToInteger(float x) {
+std::int64_t roundToInteger(float x) {
   // Whole values, such as every colour role, are what they are.
   if (x >= -0x1p23f && x <= 0x1p23f) {
-    const long whole = static_cast<long>(x);
+    const std::int64_t whole = static_cast<std::int64_t>(x);
     if (static_cast<float>(whole) == x) return whole;
   }
-  if (std::isnan(x)) return LONG_MIN;
+  if (std::isnan(x)) return std::numeric_limits<std::int64_t>::min();
   double value = x;
-  if (value >= 0x1p63) return LONG_MAX;
-  if (value <= -0x1p63) return LONG_MIN;
+  if (value >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -0x1p63) return std::numeric_limits<std::int64_t>::min();
   double whole = std::floor(value);
   double fraction = value - whole;  // exact
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  return static_cast<long>(whole);
+  return static_cast<std::int64_t>(whole);
 }
 
 float roundDown(float x) {
@@ -269,9 +270,9 @@ std::string pictureNumberInGeneral(float x) {
     char* out = buffer;
     if (whole != 0.0 && x < 0.0f) *out++ = '-';
     out = writeUnsigned(out, static_cast<std::uint64_t>(whole));
-    long size = out - buffer;
+    std::int64_t size = out - buffer;
     if (size <= 8) {
-      std::string field(static_cast<unsigned long>(8 - size), ' ');
+      std::string field(static_cast<std::size_t>(8 - size), ' ');
       return field.append(buffer, out);
     }
     if (size <= 12) return '%' + std::string(buffer, out);

@@ -1,14 +1,15 @@
 // Single-precision numbers: rounding, reading and the program's number texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace lumov {
 
-// Nearest integer, halves to the even neighbour. Values beyond the range of
-// long saturate; the program compares them against small ranges only.
-long roundToInteger(float x);
+// Nearest integer, halves to the even neighbour. Values beyond the 64-bit
+// range saturate; the program compares them against small ranges only.
+std::int64_t roundToInteger(float x);
 
 // Largest whole number not greater than x (2.7 gives 2, -2.3 gives -3).
 float roundDown(float x);

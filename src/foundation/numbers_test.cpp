@@ -65,7 +65,7 @@ TEST(Numbers, NumberToText) {
 }
 
 TEST(Numbers, EveryWholeNumberBelowTenMillionIsItsDigits) {
-  for (long i = 0; i < 10000000; i += 997) {
+  for (std::int64_t i = 0; i < 10000000; i += 997) {
     ASSERT_EQ(numberToText(static_cast<float>(i)), " " + std::to_string(i));
     ASSERT_EQ(numberToText(static_cast<float>(-i - 1)), "-" + std::to_string(i + 1));
   }
@@ -163,7 +163,7 @@ TEST(Numbers, ReadNumberOfHugeDigitStrings) {
 TEST(Numbers, RoundToIntegerHalvesToEven) {
   struct Case {
     float x;
-    long expected;
+    std::int64_t expected;
   };
   const Case cases[] = {
       {2.5f, 2},
@@ -176,10 +176,10 @@ TEST(Numbers, RoundToIntegerHalvesToEven) {
       {-0.4f, 0},
       {31.0f, 31},
       {std::nextafter(2.5f, 3.0f), 3},
-      {1e10f, 10000000000L},
-      {-1e10f, -10000000000L},
-      {3e38f, LONG_MAX},
-      {-3e38f, LONG_MIN},
+      {1e10f, 10000000000},
+      {-1e10f, -10000000000},
+      {3e38f, std::numeric_limits<std::int64_t>::max()},
+      {-3e38f, std::numeric_limits<std::int64_t>::min()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
@@ -304,7 +304,7 @@ TEST(Numbers, PictureShortcutGivesWhatTheGeneralWayGives) {
 std::string wholeNumberText(std::uint64_t value) {
   const std::string digits = std::to_string(value);
   int exponent = static_cast<int>(digits.size()) - 1;
-  long seven = std::stol(digits.substr(0, 7));
+  std::int64_t seven = std::stoll(digits.substr(0, 7));
   if (digits[7] >= '5' && ++seven == 10000000) {
     seven = 1000000;
     ++exponent;
@@ -337,7 +337,8 @@ TEST(Numbers, RoundToIntegerOfWholeValuesAndOthers) {
     const double whole = std::floor(static_cast<double>(x));
     const double fraction = static_cast<double>(x) - whole;
     const bool odd = std::fmod(whole, 2.0) != 0.0;
-    return static_cast<long>(fraction > 0.5 || (fraction == 0.5 && odd) ? whole + 1 : whole);
+    return static_cast<std::int64_t>(fraction > 0.5 || (fraction == 0.5 && odd) ? whole + 1
+                                                                                : whole);
   };
   std::mt19937 random(7);
   for (int i = 0; i < 300000; ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,10 +17,10 @@
 namespace lumov {
 
 // Large enough that a huge file costs few system calls.
-constexpr long bufferSize = 32 * 1024;
+constexpr std::int64_t bufferSize = 32 * 1024;
 // Output is kept with room for a line built in place after a full buffer, so
 // that building one seldom needs a larger buffer.
-constexpr long outputRoom = bufferSize + 8 * 1024;
+constexpr std::int64_t outputRoom = bufferSize + 8 * 1024;
 
 enum class FileMode { input, output, append, replacement };
 
@@ -27,14 +28,14 @@ enum class FileMode { input, output, append, replacement };
 // needed and is kept for the file's life.
 struct PendingOutput {
   std::unique_ptr<char[]> bytes;
-  long size = 0;
-  long capacity = 0;
+  std::int64_t size = 0;
+  std::int64_t capacity = 0;
 
   bool empty() const { return size == 0; }
   // Room for more bytes after what is pending.
-  char* room(long more) {
+  char* room(std::int64_t more) {
     if (size + more > capacity) {
-      long grown = std::max({size + more, 2 * capacity, outputRoom});
+      std::int64_t grown = std::max({size + more, 2 * capacity, outputRoom});
       std::unique_ptr<char[]> larger(new char[static_cast<size_t>(grown)]);
       if (size > 0) std::memcpy(larger.get(), bytes.get(), static_cast<size_t>(size));
       bytes = std::move(larger);
@@ -42,7 +43,7 @@ struct PendingOutput {
     }
     return bytes.get() + size;
   }
-  void append(const char* data, long count) {
+  void append(const char* data, std::int64_t count) {
     if (count == 0) return;  // the buffer may not be there yet
     std::memcpy(room(count), data, static_cast<size_t>(count));
     size += count;
@@ -54,26 +55,26 @@ struct OpenFile {
   std::string name;      // as the program formed it, for the failure report
   std::string hostPath;  // tells two names of one file apart
   bool open = true;
-  bool registered = true;   // among the program's open files (openFiles)
-  bool mayWait = false;     // input that is no regular file: reading it may wait
-  bool durable = false;     // replacement: written out, made durable and closed
-  Descriptor descriptor;    // input, output, append
-  Replacement replacement;  // replacement
-  int writeFailure = 0;     // a replacement whose write failed is never put in place
-  long appended = 0;        // append: the position after the last byte written
-  long appendEnd = 0;       // append: the end of the last whole line in the file
+  bool registered = true;      // among the program's open files (openFiles)
+  bool mayWait = false;        // input that is no regular file: reading it may wait
+  bool durable = false;        // replacement: written out, made durable and closed
+  Descriptor descriptor;       // input, output, append
+  Replacement replacement;     // replacement
+  int writeFailure = 0;        // a replacement whose write failed is never put in place
+  std::int64_t appended = 0;   // append: the position after the last byte written
+  std::int64_t appendEnd = 0;  // append: the end of the last whole line in the file
 
   // Input: buffer[next, filled) is read but not yet taken.
   std::vector<char> buffer;
-  long next = 0;
-  long filled = 0;
-  bool textEnded = false;  // the physical end or a byte 26 was met
-  long nextNul = -1;       // the first byte 0 from next on (or filled); -1: not yet sought
+  std::int64_t next = 0;
+  std::int64_t filled = 0;
+  bool textEnded = false;     // the physical end or a byte 26 was met
+  std::int64_t nextNul = -1;  // the first byte 0 from next on (or filled); -1: not yet sought
 
   std::string line;  // input: a line that did not lie whole in the buffer
 
   PendingOutput pending;
-  long lineStart = 0;  // output: where the line built in place begins
+  std::int64_t lineStart = 0;  // output: where the line built in place begins
 };
 
 // Taken out of the program's open files and marked closed.
@@ -87,7 +88,7 @@ void nameFailure(RunTimeError& error, const char* operation, const OpenFile& fil
 OpenFile& openState(TextFile& file, const char* operation);
 bool isWriting(const OpenFile& file);
 // All of it written, or raised; an append cut back to its last whole line.
-void writeOut(OpenFile& file, const char* data, long size);
+void writeOut(OpenFile& file, const char* data, std::int64_t size);
 // What is pending written, and taken whether or not the write succeeds.
 void flushPending(OpenFile& file);
 // Never raises: what is pending is written if it can be, a replacement is dropped.

@@ -52,14 +52,14 @@ void makeDurable(TextFile& file) {
   }
 }
 
-long putInPlace(TextFile& file) {
+std::int64_t putInPlace(TextFile& file) {
   checkProgramThread();
   TextFile closing = std::move(file);
   OpenFile& state = openState(closing, "closeFile");
   if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state);
   makeDurable(closing);
   forget(state);
-  long hold = 0;
+  std::int64_t hold = 0;
   try {
     hold = disk().putInPlace(state.replacement);
   } catch (RunTimeError& error) {

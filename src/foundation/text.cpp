@@ -1,5 +1,7 @@
 #include "foundation/text.h"
 
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -14,20 +16,29 @@ void check(bool bad, const char* operation) {
   if (bad) raiseRunTimeError(5, operation);
 }
 
+// A count or position of 0 or more as a string size: one the host's sizes
+// cannot hold (past 4 GiB on a 32-bit host) is the largest size, which no
+// text reaches.
+std::size_t sizeOf(std::int64_t n) {
+  return static_cast<std::uint64_t>(n) > std::numeric_limits<std::size_t>::max()
+             ? std::numeric_limits<std::size_t>::max()
+             : static_cast<std::size_t>(n);
+}
+
 bool isBlank(char c) {
   return c == ' ';
 }
 
-char checkedCode(long c, const char* operation) {
+char checkedCode(std::int64_t c, const char* operation) {
   check(c < 0 || c > 255, operation);
   return static_cast<char>(static_cast<unsigned char>(c));
 }
 
 // A count too large for memory is run-time error 14, never a crash.
-std::string filled(long n, char c, const char* operation) {
+std::string filled(std::int64_t n, char c, const char* operation) {
   check(n < 0, operation);
   try {
-    return std::string(static_cast<unsigned long>(n), c);
+    return std::string(sizeOf(n), c);
   } catch (const std::length_error&) {
     raiseRunTimeError(14, operation);
   } catch (const std::bad_alloc&) {
@@ -37,53 +48,53 @@ std::string filled(long n, char c, const char* operation) {
 
 }  // namespace
 
-std::string leftPart(const std::string& t, long n) {
+std::string leftPart(const std::string& t, std::int64_t n) {
   check(n < 0, "leftPart");
-  return t.substr(0, static_cast<unsigned long>(n));
+  return t.substr(0, sizeOf(n));
 }
 
-std::string rightPart(const std::string& t, long n) {
+std::string rightPart(const std::string& t, std::int64_t n) {
   check(n < 0, "rightPart");
-  if (static_cast<unsigned long>(n) >= t.size()) return t;
-  return t.substr(t.size() - static_cast<unsigned long>(n));
+  if (sizeOf(n) >= t.size()) return t;
+  return t.substr(t.size() - sizeOf(n));
 }
 
-std::string midPart(const std::string& t, long start, long n) {
+std::string midPart(const std::string& t, std::int64_t start, std::int64_t n) {
   check(start < 1 || n < 0, "midPart");
-  if (static_cast<unsigned long>(start) > t.size()) return "";
-  return t.substr(static_cast<unsigned long>(start - 1), static_cast<unsigned long>(n));
+  if (sizeOf(start) > t.size()) return "";
+  return t.substr(sizeOf(start - 1), sizeOf(n));
 }
 
-std::string midPart(const std::string& t, long start) {
+std::string midPart(const std::string& t, std::int64_t start) {
   check(start < 1, "midPart");
-  if (static_cast<unsigned long>(start) > t.size()) return "";
-  return t.substr(static_cast<unsigned long>(start - 1));
+  if (sizeOf(start) > t.size()) return "";
+  return t.substr(sizeOf(start - 1));
 }
 
-long findText(long start, const std::string& t, const std::string& p) {
+std::int64_t findText(std::int64_t start, const std::string& t, const std::string& p) {
   check(start < 1, "findText");
-  if (t.empty() || static_cast<unsigned long>(start) > t.size()) return 0;
+  if (t.empty() || sizeOf(start) > t.size()) return 0;
   if (p.empty()) return start;
-  std::string::size_type at = t.find(p, static_cast<unsigned long>(start - 1));
-  return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
+  std::string::size_type at = t.find(p, sizeOf(start - 1));
+  return at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
-long findText(const std::string& t, const std::string& p) {
+std::int64_t findText(const std::string& t, const std::string& p) {
   return findText(1, t, p);
 }
 
-void overwriteAt(std::string& t, long start, long n, const std::string& s) {
-  check(start < 1 || static_cast<unsigned long>(start) > t.size() || n < 0, "overwriteAt");
-  std::string::size_type from = static_cast<unsigned long>(start - 1);
+void overwriteAt(std::string& t, std::int64_t start, std::int64_t n, const std::string& s) {
+  check(start < 1 || sizeOf(start) > t.size() || n < 0, "overwriteAt");
+  std::string::size_type from = sizeOf(start - 1);
   std::string::size_type count = t.size() - from;
   if (s.size() < count) count = s.size();
-  if (static_cast<unsigned long>(n) < count) count = static_cast<unsigned long>(n);
+  if (sizeOf(n) < count) count = sizeOf(n);
   t.replace(from, count, s, 0, count);
 }
 
-void overwriteAt(std::string& t, long start, const std::string& s) {
-  check(start < 1 || static_cast<unsigned long>(start) > t.size(), "overwriteAt");
-  overwriteAt(t, start, static_cast<long>(s.size()), s);
+void overwriteAt(std::string& t, std::int64_t start, const std::string& s) {
+  check(start < 1 || sizeOf(start) > t.size(), "overwriteAt");
+  overwriteAt(t, start, static_cast<std::int64_t>(s.size()), s);
 }
 
 std::string trimLeading(const std::string& t) {
@@ -118,16 +129,16 @@ std::string lowerCase(const std::string& t) {
   return result;
 }
 
-std::string charText(long c) {
+std::string charText(std::int64_t c) {
   return std::string(1, checkedCode(c, "charText"));
 }
 
-std::string repeatChar(long n, long c) {
+std::string repeatChar(std::int64_t n, std::int64_t c) {
   check(n < 0, "repeatChar");
   return filled(n, checkedCode(c, "repeatChar"), "repeatChar");
 }
 
-std::string blanks(long n) {
+std::string blanks(std::int64_t n) {
   return filled(n, ' ', "blanks");
 }
 

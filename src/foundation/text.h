@@ -4,26 +4,27 @@
 // compares bytes as unsigned values, which is the program's text order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace lumov {
 
 // Count or length below 0: run-time error 5.
-std::string leftPart(const std::string& t, long n);
-std::string rightPart(const std::string& t, long n);
+std::string leftPart(const std::string& t, std::int64_t n);
+std::string rightPart(const std::string& t, std::int64_t n);
 
 // start < 1 or n < 0: run-time error 5. Without n, to the end.
-std::string midPart(const std::string& t, long start, long n);
-std::string midPart(const std::string& t, long start);
+std::string midPart(const std::string& t, std::int64_t start, std::int64_t n);
+std::string midPart(const std::string& t, std::int64_t start);
 
 // Position of p in t at or after start, 0 when none. start < 1: run-time error 5.
-long findText(long start, const std::string& t, const std::string& p);
-long findText(const std::string& t, const std::string& p);
+std::int64_t findText(std::int64_t start, const std::string& t, const std::string& p);
+std::int64_t findText(const std::string& t, const std::string& p);
 
 // Replaces characters of t from start by those of s; the length of t never
 // changes. start < 1, start past the end or n < 0: run-time error 5, t unchanged.
-void overwriteAt(std::string& t, long start, long n, const std::string& s);
-void overwriteAt(std::string& t, long start, const std::string& s);  // n unlimited
+void overwriteAt(std::string& t, std::int64_t start, std::int64_t n, const std::string& s);
+void overwriteAt(std::string& t, std::int64_t start, const std::string& s);  // n unlimited
 
 // Only the blank (32) is trimmed.
 std::string trimLeading(const std::string& t);
@@ -35,9 +36,9 @@ std::string upperCase(const std::string& t);
 std::string lowerCase(const std::string& t);
 
 // c outside 0 to 255: run-time error 5.
-std::string charText(long c);
+std::string charText(std::int64_t c);
 // n < 0: run-time error 5.
-std::string repeatChar(long n, long c);
-std::string blanks(long n);
+std::string repeatChar(std::int64_t n, std::int64_t c);
+std::string blanks(std::int64_t n);
 
 }  // namespace lumov

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
 #include "foundation/run_time_error.h"
@@ -16,16 +17,16 @@ struct EdgeCase {
   const char* expected;  // nullptr: run-time error 5
 };
 
-std::string number(long n) {
+std::string number(std::int64_t n) {
   return std::to_string(n);
 }
 
-std::string overwritten(std::string t, long start, long n, const std::string& s) {
+std::string overwritten(std::string t, std::int64_t start, std::int64_t n, const std::string& s) {
   overwriteAt(t, start, n, s);
   return t;
 }
 
-std::string overwritten(std::string t, long start, const std::string& s) {
+std::string overwritten(std::string t, std::int64_t start, const std::string& s) {
   overwriteAt(t, start, s);
   return t;
 }
@@ -132,6 +133,22 @@ TEST(Text, CountBeyondMemoryIsRunTimeError14) {
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, 14);
   }
+}
+
+// Counts and positions are 64-bit on every host: one past what a 32-bit size
+// holds is past the end of any text, never cut down to a small one.
+TEST(Text, CountsAndPositionsPastFourGigabytes) {
+  const std::int64_t beyond = (std::int64_t{1} << 32) + 2;
+  EXPECT_EQ(leftPart("ABC", beyond), "ABC");
+  EXPECT_EQ(rightPart("ABC", beyond), "ABC");
+  EXPECT_EQ(midPart("ABC", 2, beyond), "BC");
+  EXPECT_EQ(midPart("ABC", beyond), "");
+  EXPECT_EQ(midPart("ABC", beyond, 1), "");
+  EXPECT_EQ(findText(beyond, "ABC", "B"), 0);
+  std::string t = "ABC";
+  overwriteAt(t, 2, beyond, "XYZ");
+  EXPECT_EQ(t, "AXY");
+  EXPECT_THROW(overwriteAt(t, beyond, "X"), RunTimeError);
 }
 
 TEST(Text, BytesZeroAndAboveAreOrdinaryCharacters) {

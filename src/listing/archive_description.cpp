@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -26,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 // compression layer unpacks at most one slice's worth between two of our
 // calls, so even a bomb (a bzip2 block unpacks to some 45 MB from a few dozen
 // bytes) is stopped soon after it passes a limit.
-constexpr long blockSize = 16 * 1024;
-constexpr long sliceSize = 64;
+constexpr std::int64_t blockSize = 16 * 1024;
+constexpr std::int64_t sliceSize = 64;
 
 const char* const beyondTheLimits = "beyond the limits";
 
@@ -40,24 +41,24 @@ constexpr int notOfAFormat = EILSEQ;
 #endif
 
 // The first bytes of the file, for the signatures of the formats not read.
-constexpr long headSize = 32;
+constexpr std::int64_t headSize = 32;
 
 // The archive file as libarchive reads it through the callbacks below, which
 // libarchive's C interface requires. None of them lets an exception through:
 // a failure is kept in `stopped` and reported to libarchive as fatal.
 struct ArchiveFile {
   int descriptor = -1;
-  long length = 0;
+  std::int64_t length = 0;
   const ArchiveLimits* limits = nullptr;
   Clock::time_point deadline;
-  long position = 0;      // where libarchive reads next
-  long diskPosition = 0;  // where the descriptor stands
+  std::int64_t position = 0;      // where libarchive reads next
+  std::int64_t diskPosition = 0;  // where the descriptor stands
   std::vector<char> block = std::vector<char>(blockSize);
-  long blockStart = 0;  // the file position of block[0]
-  long blockFilled = 0;
-  long bytesRead = 0;  // from the disk, against limits->archiveBytes
-  long unpacked = 0;   // of members read through, against limits->unpackedBytes
-  std::string head;    // the file's first bytes
+  std::int64_t blockStart = 0;  // the file position of block[0]
+  std::int64_t blockFilled = 0;
+  std::int64_t bytesRead = 0;  // from the disk, against limits->archiveBytes
+  std::int64_t unpacked = 0;   // of members read through, against limits->unpackedBytes
+  std::string head;            // the file's first bytes
   bool stopped = false;
   int diskError = 0;               // a failure of the disk stopped it
   bool outOfTime = false;          // its time ran out
@@ -89,13 +90,14 @@ la_ssize_t stop(struct archive* reader, ArchiveFile& file, const std::string& re
 
 // Reads the block at the position; false when the byte limit leaves no room.
 bool fillBlock(ArchiveFile& file) {
-  const long room = file.limits->archiveBytes - file.bytesRead;
+  const std::int64_t room = file.limits->archiveBytes - file.bytesRead;
   if (room <= 0) return false;
   if (file.diskPosition != file.position) {
     disk().seek(file.descriptor, file.position);
     file.diskPosition = file.position;
   }
-  const long count = disk().read(file.descriptor, file.block.data(), std::min(blockSize, room));
+  const std::int64_t count =
+      disk().read(file.descriptor, file.block.data(), std::min(blockSize, room));
   file.bytesRead += count;
   file.diskPosition += count;
   file.blockStart = file.position;
@@ -115,8 +117,8 @@ la_ssize_t readSlice(struct archive* reader, void* data, const void** buffer) {
     if (file.position < file.blockStart || file.position >= file.blockStart + file.blockFilled) {
       if (!fillBlock(file)) return stop(reader, file, beyondTheLimits);
     }
-    const long offset = file.position - file.blockStart;
-    const long count = std::min(file.blockFilled - offset, sliceSize);
+    const std::int64_t offset = file.position - file.blockStart;
+    const std::int64_t count = std::min(file.blockFilled - offset, sliceSize);
     if (count <= 0) return 0;  // the file ended early
     *buffer = file.block.data() + offset;
     file.position += count;
@@ -134,7 +136,8 @@ la_ssize_t readSlice(struct archive* reader, void* data, const void** buffer) {
 la_int64_t skipAhead(struct archive*, void* data, la_int64_t request) {
   ArchiveFile& file = *static_cast<ArchiveFile*>(data);
   if (file.stopped || request <= 0 || file.position >= file.length) return 0;
-  const long step = static_cast<long>(std::min<la_int64_t>(request, file.length - file.position));
+  const std::int64_t step =
+      static_cast<std::int64_t>(std::min<la_int64_t>(request, file.length - file.position));
   file.position += step;
   return step;
 }
@@ -142,8 +145,8 @@ la_int64_t skipAhead(struct archive*, void* data, la_int64_t request) {
 la_int64_t seekTo(struct archive* reader, void* data, la_int64_t offset, int whence) {
   ArchiveFile& file = *static_cast<ArchiveFile*>(data);
   if (file.stopped) return ARCHIVE_FATAL;
-  long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.position : file.length;
-  long target = 0;
+  std::int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.position : file.length;
+  std::int64_t target = 0;
   if (__builtin_add_overflow(base, offset, &target) || target < 0) {
     archive_set_error(reader, EINVAL, "seek outside the file");
     return ARCHIVE_FATAL;
@@ -242,15 +245,16 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 // The member's first bytes; false when reading them fails.
-bool readMember(struct archive* reader, const ArchiveFile& file, long limit, std::string& bytes) {
+bool readMember(struct archive* reader, const ArchiveFile& file, std::int64_t limit,
+                std::string& bytes) {
   bytes.assign(static_cast<std::size_t>(limit), '\0');
-  long filled = 0;
+  std::int64_t filled = 0;
   while (filled < limit) {
     la_ssize_t count =
         archive_read_data(reader, bytes.data() + filled, static_cast<std::size_t>(limit - filled));
     if (count < 0 || file.stopped) return false;
     if (count == 0) break;
-    filled += static_cast<long>(count);
+    filled += static_cast<std::int64_t>(count);
   }
   bytes.resize(static_cast<std::size_t>(filled));
   return true;
@@ -263,7 +267,7 @@ bool readThrough(struct archive* reader, ArchiveFile& file) {
     la_ssize_t count = archive_read_data(reader, scratch.data(), scratch.size());
     if (count < 0 || file.stopped) return false;
     if (count == 0) return true;
-    file.unpacked += static_cast<long>(count);
+    file.unpacked += static_cast<std::int64_t>(count);
     if (file.unpacked > file.limits->unpackedBytes || pastLimits(reader, file)) {
       stop(reader, file, beyondTheLimits);
       return false;

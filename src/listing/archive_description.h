@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace lumov {
@@ -29,11 +30,12 @@ struct ArchiveDescription {
 // read; the time bounds what a format unpacks inside itself (a solid block,
 // a streamed entry) where no count can be seen.
 struct ArchiveLimits {
-  int members = 100;                       // member headers examined
-  long descriptionBytes = 8 * 1024;        // read of the description member
-  long archiveBytes = 4L * 1024 * 1024;    // read from the file; seeking is free
-  long unpackedBytes = 64L * 1024 * 1024;  // through a compression layer (tar.gz)
-  std::chrono::milliseconds time{2000};    // spent on the archive
+  int members = 100;                                          // member headers examined
+  std::int64_t descriptionBytes = 8 * 1024;                   // read of the description member
+  std::int64_t archiveBytes = std::int64_t{4} * 1024 * 1024;  // read from the file; seeking is free
+  std::int64_t unpackedBytes =
+      std::int64_t{64} * 1024 * 1024;    // through a compression layer (tar.gz)
+  std::chrono::milliseconds time{2000};  // spent on the archive
 };
 
 // The description member of the archive file of that name. Never raises for

@@ -29,11 +29,11 @@ const std::string diz = "Widget 2.0\r\nThe best widget, ever.\r\n";
 
 // Counts what is read, and fails reads past a point when asked to.
 struct CountingDisk : MemoryDisk {
-  long bytesRead = 0;
-  long failAfter = -1;  // bytes; -1: never
-  long read(int descriptor, char* buffer, long size) override {
+  std::int64_t bytesRead = 0;
+  std::int64_t failAfter = -1;  // bytes; -1: never
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override {
     if (failAfter >= 0 && bytesRead + size > failAfter) raiseRunTimeError(57, "");
-    long count = MemoryDisk::read(descriptor, buffer, size);
+    std::int64_t count = MemoryDisk::read(descriptor, buffer, size);
     bytesRead += count;
     return count;
   }
@@ -235,6 +235,7 @@ TEST_F(ArchiveDescriptionTest, WhatCannotBeRead) {
 // Compressions that libarchive would hand to another program (lrzip, grzip,
 // and lzop where it was built without its library) are not enabled: such a
 // program, if there is one, never runs, and the file is no archive read here.
+#ifndef _WIN32  // the programs are shell scripts
 TEST_F(ArchiveDescriptionTest, NoOtherProgramRuns) {
   TempDir programs;
   for (const char* name : {"lrzip", "grzip", "lzop"}) {
@@ -253,6 +254,7 @@ TEST_F(ArchiveDescriptionTest, NoOtherProgramRuns) {
   EXPECT_EQ(grzipReason, "not an archive");
   EXPECT_FALSE(programs.exists("ran"));
 }
+#endif
 
 // Members passed are skipped by seeking where the format allows: a large
 // first member costs no reading.

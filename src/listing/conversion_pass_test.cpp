@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -45,7 +46,7 @@ int colourAt(int row, int column) {
 std::set<std::string> filesUnder(const std::string& root) {
   std::set<std::string> names;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-    names.insert(std::filesystem::relative(item.path(), root).string());
+    names.insert(std::filesystem::relative(item.path(), root).generic_string());
   }
   return names;
 }
@@ -77,7 +78,7 @@ class ConversionPass : public testing::TestWithParam<int> {
   }
 
   // Directory n of the table at C:\FILES\<name> holding that files.bbs.
-  void addDirectory(long n, const std::string& name, const std::string& filesBbs) {
+  void addDirectory(std::int64_t n, const std::string& name, const std::string& filesBbs) {
     setTableEntry(run.directoryTable, n, "C:\\FILES\\" + name);
     dir.write("FILES/" + name + "/files.bbs", filesBbs);
   }
@@ -86,7 +87,7 @@ class ConversionPass : public testing::TestWithParam<int> {
 
   void quickRun(const std::vector<std::pair<std::string, std::string>>& numbersAndPaths) {
     run.quickMode = "YES";
-    long k = 0;
+    std::int64_t k = 0;
     for (const auto& [number, path] : numbersAndPaths) {
       ++k;
       setTableEntry(run.quickDirectories, k, number);
@@ -373,7 +374,7 @@ TEST_P(ConversionPass, InputIsOpenedBeforeTheListing) {
 struct WriteFailureCase {
   const char* what;
   int entries;
-  long failingWrite;
+  std::int64_t failingWrite;
 };
 
 TEST_P(ConversionPass, WriteFailureLeavesTheOldListing) {
@@ -516,6 +517,9 @@ TEST_P(ConversionPass, ListingThatCannotBeReplacedFailsBeforeAnythingIsWritten) 
   EXPECT_EQ(dir.read("PD/dir1"), "old listing\r\n");
   EXPECT_EQ(filesUnder(dir.at("PD")), (std::set<std::string>{"dir1"}));
 
+  // Windows removes no read-only file.
+  std::filesystem::permissions(dir.at("PD/dir1"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
   std::filesystem::remove(dir.at("PD/dir1"));
   dir.makeDirectory("PD/dir1/inside");
   EXPECT_EQ(failureOfPass(), 75) << "a directory";
@@ -577,8 +581,8 @@ TEST_P(ConversionPass, FractionalLastDirectory) {
 }
 
 TEST_P(ConversionPass, FiveHundredDirectoriesLikeThree) {
-  const long count = 500;
-  for (long n = 1; n <= count; ++n) {
+  const std::int64_t count = 500;
+  for (std::int64_t n = 1; n <= count; ++n) {
     std::string name = "F" + std::to_string(n) + ".ZIP";
     name.resize(13, ' ');
     addDirectory(n, "D" + std::to_string(n), name + "  1 01-14-90 Text\r\n");
@@ -608,7 +612,7 @@ TEST_P(ConversionPass, FiveHundredDirectoriesLikeThree) {
 struct CheckingDisk : MemoryDisk {
   std::vector<std::string> calls;  // "kindOf NAME", "fileNames NAME"
   std::string failing;             // a call that fails with 57
-  long failReadsOf = -1;           // a descriptor whose reads fail with 57
+  std::int64_t failReadsOf = -1;   // a descriptor whose reads fail with 57
 
   FileKind kindOf(const std::string& name) override {
     record("kindOf " + name);
@@ -623,7 +627,7 @@ struct CheckingDisk : MemoryDisk {
     if (name == failing) failReadsOf = opened.descriptor.number();
     return opened;
   }
-  long read(int descriptor, char* buffer, long size) override {
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override {
     if (descriptor == failReadsOf) raiseRunTimeError(57, "");
     return MemoryDisk::read(descriptor, buffer, size);
   }
@@ -808,8 +812,8 @@ TEST_P(ConversionPass, DiskFullInTheLogEndsThePassAsAnAppendWould) {
 // were still waiting to be put in place; the one being written and the ones
 // after it are as they were, and nothing is left beside them.
 TEST_P(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplete) {
-  const long count = 45;
-  for (long n = 1; n <= count; ++n) {
+  const std::int64_t count = 45;
+  for (std::int64_t n = 1; n <= count; ++n) {
     dir.write("PD/dir" + std::to_string(n), "old\r\n");
     if (n == 40) {
       setTableEntry(run.directoryTable, n, "C:\\FILES\\GONE");
@@ -820,7 +824,7 @@ TEST_P(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplet
   normalRun(count);
   EXPECT_EQ(failureOfPass(), 76);
   std::set<std::string> names;
-  for (long n = 1; n <= count; ++n) {
+  for (std::int64_t n = 1; n <= count; ++n) {
     const std::string name = "dir" + std::to_string(n);
     names.insert(name);
     EXPECT_EQ(dir.read("PD/" + name),
@@ -836,8 +840,8 @@ TEST_P(ConversionPass, FailureAfterManyDirectoriesLeavesEveryListingOldOrComplet
 // a failure met ahead is met again in turn, so every fsync from the fifth on
 // fails there.
 TEST_P(ConversionPass, FailureToMakeAListingDurable) {
-  const long count = 40;
-  for (long n = 1; n <= count; ++n) {
+  const std::int64_t count = 40;
+  for (std::int64_t n = 1; n <= count; ++n) {
     dir.write("PD/dir" + std::to_string(n), "old\r\n");
     addDirectory(n, "D" + std::to_string(n), "A.ZIP          1 01-14-90 Text\r\n");
   }
@@ -850,10 +854,10 @@ TEST_P(ConversionPass, FailureToMakeAListingDurable) {
   EXPECT_EQ(failure.number, 57);
   const std::string closing = "closeFile C:\\PD\\dir";
   ASSERT_EQ(failure.where.substr(0, closing.size()), closing);
-  const long failing = std::atol(failure.where.c_str() + closing.size());
+  const std::int64_t failing = std::atoll(failure.where.c_str() + closing.size());
   EXPECT_GE(failing, 1);
   EXPECT_LE(failing, count);
-  for (long n = 1; n <= count; ++n) {
+  for (std::int64_t n = 1; n <= count; ++n) {
     const std::string name = "PD/dir" + std::to_string(n);
     EXPECT_EQ(dir.read(name), n < failing ? "A.ZIP            1024  01-14-90  Text\r\n" : "old\r\n")
         << name;
@@ -913,8 +917,8 @@ TEST_P(ConversionPass, QuickRunOfOneDirectoryTwice) {
 // the screen shows that directory, the log holds no line of a later one, and
 // every listing after it is as it was, nothing left beside them.
 TEST_P(ConversionPass, AFailureToPutAListingInPlaceIsReportedInItsDirectory) {
-  const long count = 40;
-  for (long n = 1; n <= count; ++n) {
+  const std::int64_t count = 40;
+  for (std::int64_t n = 1; n <= count; ++n) {
     dir.write("PD/dir" + std::to_string(n), "old\r\n");
     addDirectory(n, "D" + std::to_string(n),
                  "R" + std::to_string(n) + ".ZIP         1 01-14-90 \r\n");
@@ -929,7 +933,8 @@ TEST_P(ConversionPass, AFailureToPutAListingInPlaceIsReportedInItsDirectory) {
   EXPECT_EQ(failure.where, "closeFile C:\\PD\\dir1");
   EXPECT_EQ(shownAt(20, 30, 21), "C:\\FILES\\D1\\files.bbs");
   EXPECT_EQ(dir.read("GT/Lumov.Err"), "NO Description Found For:  C:\\FILES\\D1\\r1.zip\r\n");
-  for (long n = 1; n <= count; ++n) EXPECT_EQ(dir.read("PD/dir" + std::to_string(n)), "old\r\n");
+  for (std::int64_t n = 1; n <= count; ++n)
+    EXPECT_EQ(dir.read("PD/dir" + std::to_string(n)), "old\r\n");
   EXPECT_EQ(filesUnder(dir.at("PD")).size(), static_cast<std::size_t>(count));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -22,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-long countLineEnds(const std::string& text) {
-  long count = 0;
+std::int64_t countLineEnds(const std::string& text) {
+  std::int64_t count = 0;
   for (std::string::size_type at = text.find("\r\n"); at != std::string::npos;
        at = text.find("\r\n", at + 2)) {
     ++count;
@@ -32,7 +33,7 @@ long countLineEnds(const std::string& text) {
 }
 
 struct Expected {
-  long lineEnds = 0;  // CR LF pairs the listing must hold
+  std::int64_t lineEnds = 0;  // CR LF pairs the listing must hold
   float kilobytes = 0;
 };
 

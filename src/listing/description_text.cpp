@@ -119,7 +119,8 @@ void appendBeyondAscii(char32_t character, std::string& converted) {
 
 // The text as code page 437 when it is UTF-8 beyond ASCII; as it is otherwise.
 std::string fromUtf8(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0; })) {
+  if (std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return std::string(text);
   }
   std::string converted;

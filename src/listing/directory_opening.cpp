@@ -1,5 +1,7 @@
 #include "listing/directory_opening.h"
 
+#include <cstdint>
+
 #include "errors/errors.h"
 #include "foundation/files.h"
 #include "foundation/numbers.h"
@@ -17,7 +19,7 @@ bool isQuick(const RunSettings& run) {
 }  // namespace
 
 // A directory's listing number is the one after the last directory's.
-DirectoryNames namesOf(const RunSettings& run, long k) {
+DirectoryNames namesOf(const RunSettings& run, std::int64_t k) {
   const bool quick = isQuick(run);
   DirectoryNames names;
   names.path = tableEntry(quick ? run.quickPaths : run.directoryTable, k);

@@ -2,6 +2,7 @@
 // its turn and ahead of it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,7 @@ struct DirectoryNames {
   std::string listingName;
 };
 
-DirectoryNames namesOf(const RunSettings& run, long k);
+DirectoryNames namesOf(const RunSettings& run, std::int64_t k);
 // A quick run's listing number holds "\\" or ":" and would lead out of the
 // ProDoor directory: opening its listing fails with 64.
 bool leavesProDoorDirectory(const RunSettings& run, const DirectoryNames& names);

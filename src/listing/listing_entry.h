@@ -1,6 +1,7 @@
 // One files.bbs entry and the listing lines written for it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,6 @@ void parseEntry(std::string_view line, const std::string& noDescriptionText, Lis
 void writePassThroughLine(TextFile& listing, std::string_view line);
 void writeListingEntry(TextFile& listing, const ListingEntry& entry);
 // The last blank among characters 1 to 39, or 0 when there is none.
-long splitDescription(const std::string& description);
+std::int64_t splitDescription(const std::string& description);
 
 }  // namespace lumov

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -41,7 +42,7 @@ struct Split {
 };
 
 Split splitAt(const std::string& description) {
-  long breakAt = splitDescription(description);
+  std::int64_t breakAt = splitDescription(description);
   if (breakAt > 0) {
     // The continuation starts with the blank at the break, so the text stays in
     // column 34 on both lines.
@@ -84,10 +85,10 @@ void writePassThroughLine(TextFile& listing, std::string_view line) {
   writeLine(listing, line);
 }
 
-long splitDescription(const std::string& description) {
+std::int64_t splitDescription(const std::string& description) {
   // The last blank among characters 1 to 39: a blank at 40 or later never breaks.
   std::string::size_type at = description.rfind(' ', 38);
-  return at == std::string::npos ? 0 : static_cast<long>(at) + 1;
+  return at == std::string::npos ? 0 : static_cast<std::int64_t>(at) + 1;
 }
 
 void writeListingEntry(TextFile& listing, const ListingEntry& entry) {
@@ -98,10 +99,10 @@ void writeListingEntry(TextFile& listing, const ListingEntry& entry) {
     return;
   }
 
-  const long startRoom =
-      static_cast<long>(entry.fileName.size() + entry.date.size()) + 4 + pictureNumberRoom;
-  char* out =
-      writeEntryStart(startLine(listing, startRoom + static_cast<long>(description.size())), entry);
+  const std::int64_t startRoom =
+      static_cast<std::int64_t>(entry.fileName.size() + entry.date.size()) + 4 + pictureNumberRoom;
+  char* out = writeEntryStart(
+      startLine(listing, startRoom + static_cast<std::int64_t>(description.size())), entry);
   if (!split) {
     endLine(listing, copyText(out, description, 0, description.size()));
     return;
@@ -110,7 +111,7 @@ void writeListingEntry(TextFile& listing, const ListingEntry& entry) {
   endLine(listing, copyText(out, description, 0, at.firstPart));
 
   const std::string::size_type restSize = description.size() - at.rest;
-  out = startLine(listing, static_cast<long>(at.blanks + restSize));
+  out = startLine(listing, static_cast<std::int64_t>(at.blanks + restSize));
   std::memset(out, ' ', at.blanks);
   endLine(listing, copyText(out + at.blanks, description, at.rest, restSize));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ std::string lines(std::initializer_list<std::string> texts) {
 struct BreakCase {
   const char* what;
   std::string description;
-  long breakAt;
+  std::int64_t breakAt;
 };
 
 TEST(SplitDescription, LastBlankAmongTheFirst39) {

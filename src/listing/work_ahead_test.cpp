@@ -14,7 +14,7 @@
 #include "foundation/disk.h"
 #include "foundation/files.h"
 #include "foundation/run_time_error.h"
-#include "platform/posix_disk.h"
+#include "platform/native_host.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -48,9 +48,9 @@ void add(Given& given, const ConvertedPart& part) {
 }
 
 // Lets go of nothing, but counts what it is given.
-struct HoldCountingDisk : PosixDisk {
+struct HoldCountingDisk : NativeDisk {
   std::atomic<int> holdsLetGo{0};
-  void letGo(long) noexcept override { ++holdsLetGo; }
+  void letGo(std::int64_t) noexcept override { ++holdsLetGo; }
 };
 
 class WorkAheadTest : public testing::Test {
@@ -159,12 +159,19 @@ TEST_F(WorkAheadTest, WithoutWorkersTheProgramConvertsTheWorkItself) {
 // never raised; a named pipe is never waited for.
 TEST_F(WorkAheadTest, AFailureAheadIsKeptNotRaised) {
   dir.makeDirectory("FILES/D1");  // without a files.bbs
-  dir.makeDirectory("FILES/D2");
-  ASSERT_EQ(mkfifo(dir.at("FILES/D2/files.bbs").c_str(), 0644), 0);
   const struct {
     int directory;
     int number;
-  } cases[] = {{1, 53}, {2, 75}};
+  } cases[] = {
+      {1, 53},
+#ifndef _WIN32  // Windows has no named pipes in its folders
+      {2, 75},
+#endif
+  };
+#ifndef _WIN32
+  dir.makeDirectory("FILES/D2");
+  ASSERT_EQ(mkfifo(dir.at("FILES/D2/files.bbs").c_str(), 0644), 0);
+#endif
   for (const auto& c : cases) {
     std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(c.directory, true));
     ConvertedPart part;

@@ -15,7 +15,9 @@ int commonErrorNumber(int error) {
     case ENFILE:
       return 67;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
       return 61;
     case EROFS:
@@ -71,7 +73,10 @@ int errorForFault(int error) {
 int errorForLookup(int error) {
   // A directory removed while it is looked into (ESTALE: on a network file
   // system) is absent like any missing directory part.
-  if (error == ENOENT || error == ESTALE) return 76;
+  if (error == ENOENT) return 76;
+#ifdef ESTALE
+  if (error == ESTALE) return 76;
+#endif
   if (int number = nameErrorNumber(error)) return number;
   if (int number = commonErrorNumber(error)) return number;
   return 57;

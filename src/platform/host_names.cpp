@@ -14,6 +14,7 @@
 #include "foundation/cp437.h"
 #include "foundation/host.h"
 #include "foundation/run_time_error.h"
+#include "platform/dos_names.h"
 #include "platform/host_errors.h"
 #include "platform/portable_calls.h"
 #include "platform/system_calls.h"
@@ -24,10 +25,6 @@ namespace {
 
 [[noreturn]] void fail(int number) {
   raiseRunTimeError(number, "");
-}
-
-bool isAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 char foldCase(char c) {
@@ -74,29 +71,6 @@ std::string findIgnoringCase(int directory, const std::string& component) {
     if (equalIgnoringCase(name, component)) return name;
   }
   return "";
-}
-
-// The components of a name after "." and ".." are resolved. Without a root
-// (a relative host path) a ".." that would climb above the start is kept.
-std::vector<std::string> splitComponents(const std::string& path, bool rooted) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string component = path.substr(start, end - start);
-    start = end + 1;
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      if (!components.empty() && components.back() != "..") {
-        components.pop_back();
-        continue;
-      }
-      if (rooted) continue;
-    }
-    components.push_back(std::move(component));
-  }
-  return components;
 }
 
 // The directory named for drive X; a drive without one is 76.

@@ -1,14 +1,25 @@
 #include "platform/pending_temporaries.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <climits>
 #include <thread>
 
 #include "foundation/work_bounds.h"
+
+#ifdef _WIN32
+// A file written aside is remembered by its "\\?\" path, which may pass 260.
+constexpr std::size_t longestPath = 4096;
+#else
+constexpr std::size_t longestPath = PATH_MAX;
+#endif
 
 namespace lumov {
 
@@ -38,7 +49,7 @@ unsigned writingsOf(unsigned word) {
 // thread writes it, and tell afterwards from the word that it did.
 struct PendingTemporary {
   std::atomic<unsigned> word{freeSlot};
-  std::atomic<char> path[PATH_MAX];
+  std::atomic<char> path[longestPath];
 };
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<char>::is_always_lock_free);
 
@@ -63,6 +74,11 @@ bool holds(const PendingTemporary& slot, const std::string& path) {
 
 }  // namespace
 
+#ifdef _WIN32
+// Windows interrupts no thread: its console events come on a thread of their own.
+SignalsHeld::SignalsHeld() = default;
+SignalsHeld::~SignalsHeld() = default;
+#else
 SignalsHeld::SignalsHeld() {
   sigset_t all;
   sigfillset(&all);
@@ -72,9 +88,39 @@ SignalsHeld::SignalsHeld() {
 SignalsHeld::~SignalsHeld() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
+#endif
+
+namespace {
+
+#ifdef _WIN32
+void sleepOneMillisecond() {
+  Sleep(1);
+}
+
+// A path remembered as UTF-8.
+void removeFile(const char* path) {
+  wchar_t wide[longestPath];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, longestPath) > 0) DeleteFileW(wide);
+}
+#else
+void sleepOneMillisecond() {
+  const timespec millisecond{0, 1000000};
+  nanosleep(&millisecond, nullptr);
+}
+
+void removeFile(const char* path) {
+  unlink(path);
+}
+#endif
+
+}  // namespace
 
 int temporaryRoom() noexcept {
   return room;
+}
+
+std::size_t temporaryPathRoom() noexcept {
+  return longestPath;
 }
 
 bool beginCreatingTemporary() noexcept {
@@ -89,7 +135,7 @@ void endCreatingTemporary() noexcept {
 }
 
 bool rememberTemporary(const std::string& path) noexcept {
-  if (path.size() >= PATH_MAX || path.find('\0') != std::string::npos) return false;
+  if (path.size() >= longestPath || path.find('\0') != std::string::npos) return false;
   for (PendingTemporary& slot : pendingTemporaries) {
     unsigned word = slot.word.load(std::memory_order_relaxed);
     if (stateOf(word) != freeSlot) continue;
@@ -130,8 +176,7 @@ void removeTemporaryFilesFromSignal() noexcept {
   temporariesEnded.store(true);
   // A creation takes one system call; a thread held up longer is not waited for.
   for (int waited = 0; temporariesBeingCreated.load() != 0 && waited < 1000; ++waited) {
-    const timespec millisecond{0, 1000000};
-    nanosleep(&millisecond, nullptr);
+    sleepOneMillisecond();
   }
   for (PendingTemporary& slot : pendingTemporaries) {
     // A path written again while it was copied is read once more; a thread
@@ -139,7 +184,7 @@ void removeTemporaryFilesFromSignal() noexcept {
     for (int attempt = 0; attempt < 4; ++attempt) {
       const unsigned before = slot.word.load(std::memory_order_acquire);
       if (stateOf(before) != inUse && stateOf(before) != checking) break;
-      char path[PATH_MAX];
+      char path[longestPath];
       std::size_t length = 0;
       while (length + 1 < sizeof path &&
              (path[length] = slot.path[length].load(std::memory_order_acquire)) != '\0') {
@@ -148,7 +193,7 @@ void removeTemporaryFilesFromSignal() noexcept {
       path[length] = '\0';
       const unsigned after = slot.word.load(std::memory_order_relaxed);
       if (writingsOf(after) != writingsOf(before)) continue;
-      unlink(path);
+      removeFile(path);
       break;
     }
   }

@@ -3,8 +3,11 @@
 // put listings in place and the signal handler share them without a lock.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
+#include <cstddef>
 #include <string>
 
 namespace lumov {
@@ -19,12 +22,16 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t previous_;
+#endif
 };
 
 // How many files can be remembered at once: the files written aside at once
 // (work_bounds.h).
 int temporaryRoom() noexcept;
+// The length from which a path cannot be remembered.
+std::size_t temporaryPathRoom() noexcept;
 // A file written aside is created between these two, by any thread, and
 // remembered before the second; false: the run is ending, create nothing.
 bool beginCreatingTemporary() noexcept;

@@ -66,7 +66,7 @@ TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
 }
 
 TEST_F(PendingTemporariesTest, APathThatCannotBeKeptIsRefused) {
-  EXPECT_FALSE(remember(dir.at(std::string(PATH_MAX, 'x'))));
+  EXPECT_FALSE(remember(dir.at(std::string(temporaryPathRoom(), 'x'))));
   EXPECT_FALSE(remember(dir.at(std::string("nul\0inside", 10))));
 }
 
@@ -144,6 +144,7 @@ TEST_F(PendingTemporariesTest, AfterTheRemovalNoneIsBegun) {
   endCreatingTemporary();
 }
 
+#ifndef _WIN32  // Windows sends no signal to a thread
 TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
   sigset_t before, during, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
@@ -157,6 +158,7 @@ TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
     EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << s;
   }
 }
+#endif
 
 }  // namespace
 

@@ -20,6 +20,10 @@
 
 namespace lumov {
 
+// Files past 2 GiB on every host: 32-bit hosts are built with
+// _FILE_OFFSET_BITS=64.
+static_assert(sizeof(off_t) >= 8, "off_t narrower than 64 bits");
+
 namespace {
 
 [[noreturn]] void fail(int number) {
@@ -268,8 +272,8 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   throw;
 }
 
-long PosixDisk::read(int descriptor, char* buffer, long size) {
-  long count;
+std::int64_t PosixDisk::read(int descriptor, char* buffer, std::int64_t size) {
+  std::int64_t count;
   if (mayWaitOn(descriptor)) {
     WaitOnFile wait;
     count = hostRead(descriptor, buffer, size);
@@ -280,7 +284,7 @@ long PosixDisk::read(int descriptor, char* buffer, long size) {
   return count;
 }
 
-void PosixDisk::write(int descriptor, const char* data, long size) {
+void PosixDisk::write(int descriptor, const char* data, std::int64_t size) {
   bool written;
   if (mayWaitOn(descriptor)) {
     WaitOnFile wait;  // a pipe whose reader is slow
@@ -291,17 +295,17 @@ void PosixDisk::write(int descriptor, const char* data, long size) {
   if (!written) fail(errorForFault(errno));
 }
 
-long PosixDisk::length(int descriptor) {
+std::int64_t PosixDisk::length(int descriptor) {
   struct stat info;
   if (!hostLength(descriptor, info)) fail(errorForFault(errno));
-  return static_cast<long>(info.st_size);
+  return static_cast<std::int64_t>(info.st_size);
 }
 
-void PosixDisk::setLength(int descriptor, long length) {
+void PosixDisk::setLength(int descriptor, std::int64_t length) {
   if (!hostSetLength(descriptor, static_cast<off_t>(length))) fail(errorForFault(errno));
 }
 
-void PosixDisk::seek(int descriptor, long position) {
+void PosixDisk::seek(int descriptor, std::int64_t position) {
   if (!hostSeek(descriptor, static_cast<off_t>(position))) fail(errorForFault(errno));
 }
 
@@ -372,8 +376,8 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
       fail(errorForOpen(errno, DiskAccess::write));
     }
     replacement.mode = info.st_mode & 07777;
-    replacement.owner = static_cast<long>(info.st_uid);
-    replacement.group = static_cast<long>(info.st_gid);
+    replacement.owner = static_cast<std::int64_t>(info.st_uid);
+    replacement.group = static_cast<std::int64_t>(info.st_gid);
   } else {
     replacement.mode = 0666 & ~currentUmask();
   }
@@ -439,7 +443,7 @@ void PosixDisk::makeDurable(Replacement& replacement) {
 // The old listing held by a descriptor of its own, outside the fault seam: the
 // hold only defers the freeing of its blocks, so a failure to take it changes
 // nothing but how long the rename takes.
-long PosixDisk::putInPlace(Replacement& replacement) {
+std::int64_t PosixDisk::putInPlace(Replacement& replacement) {
   const std::string temporary = std::move(replacement.temporary);
   replacement.temporary.clear();
   const int old = openReference(replacement.target.c_str());
@@ -456,7 +460,7 @@ long PosixDisk::putInPlace(Replacement& replacement) {
   return old + 1;
 }
 
-void PosixDisk::letGo(long hold) noexcept {
+void PosixDisk::letGo(std::int64_t hold) noexcept {
   if (hold > 0) ::close(static_cast<int>(hold - 1));
 }
 

@@ -14,18 +14,18 @@ class PosixDisk : public Disk {
  public:
   std::string identityOf(const std::string& name) override;
   OpenedFile open(const std::string& name, DiskAccess access) override;
-  long read(int descriptor, char* buffer, long size) override;
-  void write(int descriptor, const char* data, long size) override;
-  long length(int descriptor) override;
-  void setLength(int descriptor, long length) override;
-  void seek(int descriptor, long position) override;
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override;
+  void write(int descriptor, const char* data, std::int64_t size) override;
+  std::int64_t length(int descriptor) override;
+  void setLength(int descriptor, std::int64_t length) override;
+  void seek(int descriptor, std::int64_t position) override;
   void close(int descriptor) override;
   void remove(const std::string& name) override;
   void removeToMakeAnew(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override;
-  long putInPlace(Replacement& replacement) override;
-  void letGo(long hold) noexcept override;
+  std::int64_t putInPlace(Replacement& replacement) override;
+  void letGo(std::int64_t hold) noexcept override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string placeOf(const std::string& name) noexcept override;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -105,6 +106,23 @@ TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {
       EXPECT_EQ(failureOf(c.run), 67);
     }
   }
+}
+
+// Sizes and positions past 4 GiB on every host, 32-bit ones too: a sparse
+// file, so that nothing is written but the byte at the end.
+TEST_F(PosixDiskTest, AFilePastFourGigabytesIsReadAndWrittenWhole) {
+  const std::int64_t beyond = (std::int64_t{1} << 32) + 3;
+  OpenedFile file = disk().open("C:\\big", DiskAccess::readWrite);
+  const int descriptor = file.descriptor.number();
+  disk().setLength(descriptor, beyond + 1);
+  EXPECT_EQ(disk().length(descriptor), beyond + 1);
+  disk().seek(descriptor, beyond);
+  disk().write(descriptor, "Z", 1);
+  disk().seek(descriptor, beyond - 1);
+  char bytes[4] = {};
+  EXPECT_EQ(disk().read(descriptor, bytes, sizeof bytes), 2);
+  EXPECT_EQ(std::string(bytes, 2), std::string("\0Z", 2));
+  EXPECT_EQ(std::filesystem::file_size(dir.at("big")), static_cast<std::uintmax_t>(beyond + 1));
 }
 
 // A change checked raises what making it raises, and changes nothing.

@@ -34,16 +34,25 @@ struct ChildRun {
 
 Screen shownScreen;
 
-// A child of a process with other threads may find a lock they held (the
-// heap's): the host is started in a child only of a process with one thread,
-// as each test is run by ctest.
-bool hasOtherThreads() {
+int threadCount() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8)) > 1;
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
   }
-  return false;
+  return 1;
+}
+
+// The threads of the process before any test ran: one, or more where an
+// emulator (qemu-user) runs the tests with threads of its own, which it keeps
+// out of the way of a fork.
+const int threadsAtStart = threadCount();
+
+// A child of a process with other threads may find a lock they held (the
+// heap's): the host is started in a child only of a process with no threads
+// but those it began with, as each test is run by ctest.
+bool hasOtherThreads() {
+  return threadCount() > threadsAtStart;
 }
 
 ChildRun runStartedHost(const TempDir& dir, const std::function<void(PosixHost&)>& body) {

@@ -14,33 +14,6 @@ namespace lumov {
 
 namespace {
 
-// Calls come from the program and from the threads that put listings in place.
-std::atomic<HostFaults*> installedFaults = nullptr;
-
-bool transfers(HostOperation operation) {
-  return operation == HostOperation::read || operation == HostOperation::write;
-}
-
-// Counts the attempt; true when it is to fail, with errno set (0: transfer less).
-// descriptor: the one the call is made on, -1: none.
-bool faultNow(HostOperation operation, int descriptor = -1) {
-  HostFaults* faults = installedFaults;
-  if (faults == nullptr) return false;
-  if (faults->installingThreadOnly && std::this_thread::get_id() != faults->installingThread) {
-    return false;
-  }
-  std::atomic_ref<long> calls(faults->calls[static_cast<int>(operation)]);
-  const long call = calls.fetch_add(1) + 1;
-  if (faults->failingCall == 0 || faults->operation != operation) return false;
-  if (call != faults->failingCall && !(faults->fromThenOn && call > faults->failingCall)) {
-    return false;
-  }
-  if (faults->descriptor >= 0 && descriptor != faults->descriptor) return false;
-  if (faults->error == 0 && !transfers(operation)) return false;
-  errno = faults->error;
-  return true;
-}
-
 // Before each attempt: a call may wait (an open or a read of a named pipe, a
 // write to one), and a resize or a continue interrupts it to be redrawn before
 // the call is made again. A signal that comes while the screen is drawn asks
@@ -57,7 +30,7 @@ template <class Call>
 auto retrying(HostOperation operation, int descriptor, Call call) -> decltype(call()) {
   for (;;) {
     beforeAttempt();
-    if (faultNow(operation, descriptor)) {
+    if (hostFaultDue(operation, descriptor)) {
       if (errno == EINTR) continue;
       return -1;
     }
@@ -74,29 +47,16 @@ auto retrying(HostOperation operation, Call call) -> decltype(call()) {
 
 }  // namespace
 
-const char* hostOperationName(HostOperation operation) {
-  static const char* const names[hostOperationCount] = {
-      "open",   "read",         "write",           "seek",   "length", "setLength",
-      "close",  "sync",         "createTemporary", "rename", "remove", "changeMode",
-      "status", "listDirectory"};
-  return names[static_cast<int>(operation)];
-}
-
-void installHostFaults(HostFaults* faults) {
-  if (faults != nullptr) faults->installingThread = std::this_thread::get_id();
-  installedFaults = faults;
-}
-
 int hostOpen(const char* path, int flags, mode_t mode) {
   return retrying(HostOperation::open, [&] { return ::open(path, flags | O_CLOEXEC, mode); });
 }
 
-long hostRead(int descriptor, char* buffer, long size) {
-  long done = 0;
+std::int64_t hostRead(int descriptor, char* buffer, std::int64_t size) {
+  std::int64_t done = 0;
   while (done < size) {
     beforeAttempt();
-    long wanted = size - done;
-    if (faultNow(HostOperation::read, descriptor)) {
+    std::int64_t wanted = size - done;
+    if (hostFaultDue(HostOperation::read, descriptor)) {
       if (errno == EINTR) continue;
       if (errno != 0) return -1;
       if (wanted > 1) wanted /= 2;
@@ -110,16 +70,16 @@ long hostRead(int descriptor, char* buffer, long size) {
   return done;
 }
 
-bool hostWrite(int descriptor, const char* data, long size) {
+bool hostWrite(int descriptor, const char* data, std::int64_t size) {
   while (size > 0) {
     beforeAttempt();
-    long wanted = size;
-    if (faultNow(HostOperation::write, descriptor)) {
+    std::int64_t wanted = size;
+    if (hostFaultDue(HostOperation::write, descriptor)) {
       if (errno == EINTR) continue;
       if (errno != 0) {
         // A disk that fills in the middle of the write.
         const int error = errno;
-        if (installedFaults.load()->partWritten && size > 1) {
+        if (installedHostFaults()->partWritten && size > 1) {
           [[maybe_unused]] ssize_t part = ::write(descriptor, data, static_cast<size_t>(size / 2));
         }
         errno = error;
@@ -156,7 +116,7 @@ bool hostSetLength(int descriptor, off_t length) {
 }
 
 bool hostClose(int descriptor) {
-  int injected = faultNow(HostOperation::close, descriptor) ? errno : 0;
+  int injected = hostFaultDue(HostOperation::close, descriptor) ? errno : 0;
   // Never made again: the descriptor is gone even when close reports EINTR, and
   // its number may already belong to another file.
   int result = ::close(descriptor);

@@ -8,56 +8,19 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/host_faults.h"
 
 namespace lumov {
 
-enum class HostOperation {
-  open,
-  read,
-  write,
-  seek,
-  length,
-  setLength,
-  close,
-  sync,
-  createTemporary,
-  rename,
-  remove,
-  changeMode,
-  status,
-  listDirectory,
-};
-constexpr int hostOperationCount = 14;
-const char* hostOperationName(HostOperation operation);
-
-// Faults a test injects: the n-th call of one operation (and, with fromThenOn,
-// every later one) fails with an errno, or with 0 transfers less than asked.
-// With a descriptor, only the calls on that descriptor fail, so that one of
-// several files handled by threads in no fixed order can be chosen.
-struct HostFaults {
-  HostOperation operation = HostOperation::open;
-  long failingCall = 0;  // from 1; 0: no fault, only counting
-  int error = 0;         // errno; 0: a short transfer (read and write only)
-  bool fromThenOn = false;
-  bool partWritten = false;             // a failing write writes half before it fails
-  int descriptor = -1;                  // -1: calls on any descriptor, or none
-  long calls[hostOperationCount] = {};  // calls made so far, each attempt counted
-  // Only the calls of the thread that installs them count and fail, not those
-  // of the threads that write listings.
-  bool installingThreadOnly = false;
-  std::thread::id installingThread{};
-};
-// nullptr: none. The faults must outlive every call made while installed.
-void installHostFaults(HostFaults* faults);
-
 int hostOpen(const char* path, int flags, mode_t mode);
 // Reads until size bytes or the end of the file; the count, or -1.
-long hostRead(int descriptor, char* buffer, long size);
+std::int64_t hostRead(int descriptor, char* buffer, std::int64_t size);
 // Writes all of it; false on failure (a write that takes nothing is ENOSPC).
-bool hostWrite(int descriptor, const char* data, long size);
+bool hostWrite(int descriptor, const char* data, std::int64_t size);
 bool hostSeek(int descriptor, off_t position);
 bool hostLength(int descriptor, struct stat& info);  // fstat
 bool hostSetLength(int descriptor, off_t length);

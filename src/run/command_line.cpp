@@ -11,7 +11,7 @@ std::string commandLineForParsing(const std::string& arguments) {
 
 void parseCommandLine(RunSettings& run) {
   while (!run.commandLine.empty()) {
-    long blank = findText(run.commandLine, " ");
+    std::int64_t blank = findText(run.commandLine, " ");
     std::string token = blank == 0 ? run.commandLine : leftPart(run.commandLine, blank - 1);
     if (token.size() < 2) {
       run.errorCode = numberToText(253);
@@ -19,7 +19,8 @@ void parseCommandLine(RunSettings& run) {
       return;
     }
     std::string commandSwitch = leftPart(token, 2);
-    run.commandLine = trimLeading(midPart(run.commandLine, static_cast<long>(token.size()) + 1));
+    run.commandLine =
+        trimLeading(midPart(run.commandLine, static_cast<std::int64_t>(token.size()) + 1));
     if (commandSwitch == "/P") {
       // Recorded like a PD line, but /P is not an accepted switch: the run stops
       // with 250 before the setting could matter.
@@ -44,8 +45,8 @@ void parseCommandLine(RunSettings& run) {
 
 void readQuickList(RunSettings& run, const std::string& list) {
   std::string rest = list;
-  long counter = 1;
-  long slash;
+  std::int64_t counter = 1;
+  std::int64_t slash;
   do {
     slash = findText(rest, "/");
     std::string entry = slash == 0 ? trimBoth(rest) : leftPart(rest, slash - 1);

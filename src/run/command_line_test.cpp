@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ TEST(CommandLine, Parse) {
     EXPECT_EQ(run.quickMode, c.quickMode);
     EXPECT_EQ(run.helpSwitch, c.helpSwitch);
     for (size_t i = 0; i < c.entries.size(); ++i) {
-      EXPECT_EQ(tableEntry(run.quickDirectories, static_cast<long>(i + 1)), c.entries[i])
+      EXPECT_EQ(tableEntry(run.quickDirectories, static_cast<std::int64_t>(i + 1)), c.entries[i])
           << "entry " << i + 1;
     }
     EXPECT_EQ(run.quickCount, c.quickCount);

@@ -1,5 +1,6 @@
 // lumov --check: one directory of the pass, in the order its conversion opens
 // its files, and its files.bbs read as the pass reads it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ bool isDigit(char c) {
 bool holdsSize(std::string_view field) {
   std::string_view::size_type at = 0;
   while (at < field.size() && field[at] == ' ') ++at;
-  long digits = 0;
+  std::int64_t digits = 0;
   for (; at < field.size() && isDigit(field[at]); ++at) ++digits;
   if (at < field.size() && field[at] == '.') {
     for (++at; at < field.size() && isDigit(field[at]); ++at) ++digits;
@@ -106,10 +107,10 @@ struct EntryScan {
   bool checkFiles = false;
   bool fromUploads = false;
   bool watchLog = false;  // a line logged here is the log's first
-  long lines = 0;
-  long entries = 0;
-  long odd = 0;
-  std::vector<long> firstOdd;
+  std::int64_t lines = 0;
+  std::int64_t entries = 0;
+  std::int64_t odd = 0;
+  std::vector<std::int64_t> firstOdd;
   ListingEntry entry;
 };
 
@@ -151,7 +152,7 @@ bool scanEntries(SetUpCheck& check, EntryScan& scan, TextFile& input) {
     }
     if (!parses) continue;
     bool failed = false;
-    const long number = scan.lines;
+    const std::int64_t number = scan.lines;
     if (entryLogs(check, scan, line, failed) && scan.watchLog) {
       noteLogLine(check, scan.names.inputFile + " line " + std::to_string(number));
       scan.watchLog = false;
@@ -167,8 +168,9 @@ bool scanEntries(SetUpCheck& check, EntryScan& scan, TextFile& input) {
 void addOddLines(SetUpCheck& check, const EntryScan& scan) {
   if (scan.odd == 0) return;
   std::string lines;
-  for (long number : scan.firstOdd) lines += (lines.empty() ? "" : ", ") + std::to_string(number);
-  if (scan.odd > static_cast<long>(scan.firstOdd.size())) lines += ", ...";
+  for (std::int64_t number : scan.firstOdd)
+    lines += (lines.empty() ? "" : ", ") + std::to_string(number);
+  if (scan.odd > static_cast<std::int64_t>(scan.firstOdd.size())) lines += ", ...";
   addFinding(check, scan.names.inputFile, scan.firstOdd.front(), false,
              std::to_string(scan.odd) + " of " + std::to_string(scan.entries) +
                  (scan.entries == 1 ? " entry line is" : " entry lines are") +
@@ -186,7 +188,7 @@ bool holdsGtPowerColumns(std::string_view line) {
   return line.size() == 25 || line[25] == ' ' || line[25] == '*';
 }
 
-void checkDirectory(SetUpCheck& check, long k) {
+void checkDirectory(SetUpCheck& check, std::int64_t k) {
   RunSettings& run = check.run;
   const DirectoryNames names = namesOf(run, k);
   TextFile input;

@@ -17,9 +17,9 @@ bool startsDirectoryLine(const std::string& line) {
 }
 
 // From the character before the first colon (the drive letter) to the next blank.
-std::string pathOfLine(const std::string& line, long colon) {
-  long start = colon > 1 ? colon - 1 : 1;
-  long blank = findText(colon, line, " ");
+std::string pathOfLine(const std::string& line, std::int64_t colon) {
+  std::int64_t start = colon > 1 ? colon - 1 : 1;
+  std::int64_t blank = findText(colon, line, " ");
   std::string path = blank == 0 ? midPart(line, start) : midPart(line, start, blank - start);
   return trimLeading(path);
 }
@@ -28,11 +28,11 @@ std::string pathOfLine(const std::string& line, long colon) {
 
 void readDirectoryTable(RunSettings& run) {
   TextFile file = openForInput(run.gtPath + "\\gtdir.bbs");
-  long next = 1;
+  std::int64_t next = 1;
   while (!atEnd(file)) {
     std::string line = readLine(file);
     if (!startsDirectoryLine(line)) continue;
-    long colon = findText(line, ":");
+    std::int64_t colon = findText(line, ":");
     if (colon == 0) continue;
     setTableEntry(run.directoryTable, next, pathOfLine(line, colon));
     // From the whole-number count: adding 1 to a float stalls at 2^24.
@@ -44,8 +44,8 @@ void readDirectoryTable(RunSettings& run) {
 
 void selectQuickPaths(RunSettings& run) {
   if (run.quickMode != "YES") return;
-  for (long i = 1; static_cast<double>(i) <= run.quickCount; ++i) {
-    long n = roundToInteger(readNumber(tableEntry(run.quickDirectories, i)));
+  for (std::int64_t i = 1; static_cast<double>(i) <= run.quickCount; ++i) {
+    std::int64_t n = roundToInteger(readNumber(tableEntry(run.quickDirectories, i)));
     bool named = n >= 1 && n <= run.gtDirCount;
     setTableEntry(run.quickPaths, i, named ? tableEntry(run.directoryTable, n) : std::string());
   }

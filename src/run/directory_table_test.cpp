@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct DirectoryTableTest : testing::Test {
 
   std::vector<std::string> paths() const {
     std::vector<std::string> result;
-    for (long n = 1; n <= run.gtDirCount; ++n) result.push_back(tableEntry(run.directoryTable, n));
+    for (std::int64_t n = 1; n <= run.gtDirCount; ++n)
+      result.push_back(tableEntry(run.directoryTable, n));
     return result;
   }
 };
@@ -97,7 +99,8 @@ TEST_F(DirectoryTableTest, MissingFile) {
 
 TEST(SelectQuickPaths, EntryNamesAFilledDirectory) {
   RunSettings run;
-  for (long n = 1; n <= 5; ++n) setTableEntry(run.directoryTable, n, "C:\\D" + std::to_string(n));
+  for (std::int64_t n = 1; n <= 5; ++n)
+    setTableEntry(run.directoryTable, n, "C:\\D" + std::to_string(n));
   run.gtDirCount = 5;
   const struct {
     const char* entry;
@@ -109,7 +112,7 @@ TEST(SelectQuickPaths, EntryNamesAFilledDirectory) {
       {"0.4", ""},       {"-1E10", ""},
   };
   run.quickMode = "YES";
-  long i = 0;
+  std::int64_t i = 0;
   for (const auto& c : cases) setTableEntry(run.quickDirectories, ++i, c.entry);
   run.quickCount = static_cast<float>(i);
   selectQuickPaths(run);
@@ -133,7 +136,7 @@ TEST(SelectQuickPaths, OnlyInQuickMode) {
 TEST(SelectQuickPaths, FiveHundred) {
   RunSettings run;
   run.quickMode = "YES";
-  for (long n = 1; n <= 500; ++n) {
+  for (std::int64_t n = 1; n <= 500; ++n) {
     setTableEntry(run.directoryTable, n, "C:\\D" + std::to_string(n));
     setTableEntry(run.quickDirectories, n, std::to_string(501 - n));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "foundation/run_time_error.h"
@@ -41,7 +42,7 @@ TEST_F(LoadConfigurationTest, AFailedCloseOfASettingsFileIsReported) {
   drive.write("GT/lv.cnf", "ND=0\r\nPD=C:\\PD\r\n");
   drive.write("GT/gt.cnf", "FG=14\r\n");
   const struct {
-    long failingClose;
+    std::int64_t failingClose;
     const char* where;
   } cases[] = {{1, "closeFile C:\\GT\\lv.cnf"}, {2, "closeFile C:\\GT\\gt.cnf"}};
   for (const auto& c : cases) {

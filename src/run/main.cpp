@@ -5,9 +5,8 @@
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
 #include "listing/work_ahead.h"
+#include "platform/native_host.h"
 #include "platform/pending_temporaries.h"
-#include "platform/posix_disk.h"
-#include "platform/posix_host.h"
 #include "platform/sanitizer_suppressions.h"
 #include "run/conventions.h"
 #include "run/driver.h"
@@ -18,16 +17,16 @@ int main(int argc, char** argv) {
   if (std::optional<std::string> answer = conventionalAnswer(argc, argv))
     return printConventionalAnswer(*answer);
   nameProgramThread();
-  PosixHost posixHost(argc, argv);
-  PosixDisk posixDisk;
-  setHost(posixHost);
-  setDisk(posixDisk);
+  NativeHost nativeHost(argc, argv);
+  NativeDisk nativeDisk;
+  setHost(nativeHost);
+  setDisk(nativeDisk);
   // The check reads the set-up only: the host is never started, so no
   // terminal, screen log or signal handling is set up.
   if (asksForCheck(argc, argv)) return runSetUpCheck();
-  posixHost.start();
+  nativeHost.start();
   RunOutcome outcome = runProgram();
-  posixHost.finish(screen(), outcome.failureLines);
+  nativeHost.finish(screen(), outcome.failureLines);
   // A worker still busy with work given up at a failure must never meet the
   // program's state as the process takes it down.
   if (!workersIdle()) {

@@ -1,5 +1,6 @@
 // lumov --check: the lines of lv.cnf and gt.cnf, taken apart as their readers
 // take them, and what a sysop likely did not mean by them.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -34,7 +35,7 @@ std::string equalsNote(const std::string& value) {
 
 struct SettingsLine {
   std::string name;
-  long number = 0;
+  std::int64_t number = 0;
   std::string key;
   std::string value;
 };
@@ -56,7 +57,7 @@ bool checkDirectoryCount(SetUpCheck& check, const SettingsLine& line) {
   if (static_cast<float>(roundToInteger(count)) != count && count < 1e7f) {
     warn(check, line,
          "ND is " + quoted(line.value) + ", not a whole number: a run converts directories 1 to " +
-             std::to_string(static_cast<long>(count)));
+             std::to_string(static_cast<std::int64_t>(count)));
   }
   return true;
 }
@@ -117,7 +118,7 @@ void checkLine(SetUpCheck& check, const SettingsLine& line) {
 
 void scanSettingsLines(SetUpCheck& check, const std::string& name) {
   TextFile file = openRegularForInput(name);
-  std::map<std::string, long> seen;
+  std::map<std::string, std::int64_t> seen;
   SettingsLine line;
   line.name = name;
   while (!atEnd(file)) {
@@ -152,8 +153,8 @@ void scanSettingsLines(SetUpCheck& check, const std::string& name) {
 
 void scanColourLines(SetUpCheck& check, const std::string& name) {
   TextFile file = openRegularForInput(name);
-  std::map<std::string, long> lineOf;
-  long number = 0;
+  std::map<std::string, std::int64_t> lineOf;
+  std::int64_t number = 0;
   while (!atEnd(file)) {
     const std::string text = readLine(file);
     ++number;
@@ -173,7 +174,7 @@ void scanColourLines(SetUpCheck& check, const std::string& name) {
   for (int i = 0; i < 5; ++i) {
     const std::string key = colourKeys[i];
     const auto found = lineOf.find(key);
-    const long colour = roundToInteger(values[i]);
+    const std::int64_t colour = roundToInteger(values[i]);
     if (found == lineOf.end()) {
       addFinding(check, name, 0, false, "no " + key + " line: " + key + " is 0, black on black");
     } else if (colour < 0 || colour > 31) {

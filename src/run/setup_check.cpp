@@ -3,6 +3,7 @@
 #include "run/setup_check.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "errors/errors.h"
@@ -56,13 +57,13 @@ std::string placeText(const std::string& name) {
   return hostPath.empty() ? textToUtf8(name) : hostPathText(hostPath);
 }
 
-std::string countText(long count, const char* one, const char* many) {
+std::string countText(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
 
-void addFinding(SetUpCheck& check, const std::string& name, long line, bool error,
+void addFinding(SetUpCheck& check, const std::string& name, std::int64_t line, bool error,
                 const std::string& text) {
   check.findings.push_back(Finding{name, line, error, text});
 }
@@ -237,15 +238,16 @@ bool checkDirectoryTable(SetUpCheck& check) {
   }
   const std::string settings = run.gtPath + "\\lv.cnf";
   const std::string listed =
-      "gtdir.bbs lists " + countText(static_cast<long>(run.gtDirCount), "directory", "directories");
+      "gtdir.bbs lists " +
+      countText(static_cast<std::int64_t>(run.gtDirCount), "directory", "directories");
   if (run.lastDirectory > run.gtDirCount) {
     addFinding(check, settings, check.directoryCountLine, true,
                "ND is " + numberText(run.lastDirectory) + ", but " + listed + ": " +
                    runStopsWithCode(check, 252));
     return false;
   }
-  const long converted = static_cast<long>(std::floor(run.lastDirectory));
-  const long count = static_cast<long>(run.gtDirCount);
+  const std::int64_t converted = static_cast<std::int64_t>(std::floor(run.lastDirectory));
+  const std::int64_t count = static_cast<std::int64_t>(run.gtDirCount);
   if (converted < 1) {
     addFinding(check, settings, 0, false, "no ND line: a run converts no directory");
   } else if (converted < count) {
@@ -277,7 +279,7 @@ std::vector<Finding> checkSetUp() {
   if (!checkColourFile(check) || !checkConfigurationCodes(check)) return check.findings;
   checkLogRemoval(check);
   if (!checkDirectoryTable(check)) return check.findings;
-  for (long k = 1; static_cast<double>(k) <= check.run.lastDirectory; ++k) {
+  for (std::int64_t k = 1; static_cast<double>(k) <= check.run.lastDirectory; ++k) {
     checkDirectory(check, k);
   }
   if (check.listingFailuresAgain > 0) {
@@ -291,7 +293,7 @@ std::vector<Finding> checkSetUp() {
 
 std::string checkOutput(const std::vector<Finding>& findings) {
   std::string output;
-  long errors = 0;
+  std::int64_t errors = 0;
   for (const Finding& finding : findings) {
     output += placeText(finding.name);
     if (finding.line > 0) output += ":" + std::to_string(finding.line);
@@ -299,7 +301,7 @@ std::string checkOutput(const std::vector<Finding>& findings) {
     output += textToUtf8(finding.text) + "\n";
     if (finding.error) ++errors;
   }
-  const long warnings = static_cast<long>(findings.size()) - errors;
+  const std::int64_t warnings = static_cast<std::int64_t>(findings.size()) - errors;
   output += "lumov --check: " + countText(errors, "error", "errors") + ", " +
             countText(warnings, "warning", "warnings") + "\n";
   return output;

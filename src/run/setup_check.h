@@ -5,6 +5,7 @@
 // file that is not a regular file is ever opened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,8 @@
 namespace lumov {
 
 struct Finding {
-  std::string name;  // the file as the program forms it, or "GTPATH"
-  long line = 0;     // 0: no line is meant
+  std::string name;       // the file as the program forms it, or "GTPATH"
+  std::int64_t line = 0;  // 0: no line is meant
   bool error = false;
   std::string text;  // code page 437, as the names in it
 };
@@ -25,8 +26,8 @@ struct Finding {
 struct SetUpCheck {
   RunSettings run;
   std::vector<Finding> findings;
-  long directoryCountLine = 0;  // lv.cnf's line of the ND a run uses
-  bool keepGoing = false;       // KG=YES
+  std::int64_t directoryCountLine = 0;  // lv.cnf's line of the ND a run uses
+  bool keepGoing = false;               // KG=YES
   // The error log: whether a run appends to it, and what appending would
   // raise (0: nothing the disk can tell), asked once.
   bool logAsked = false;
@@ -35,12 +36,12 @@ struct SetUpCheck {
   // A colour no screen can take: the title screen's failure, met after the
   // configuration's codes.
   std::string pendingColourError;
-  long pendingColourLine = 0;
+  std::int64_t pendingColourLine = 0;
   // The first listing that cannot be replaced, and how many after it fail
   // the same way.
   int listingFailure = 0;
   std::size_t listingFailureAt = 0;
-  long listingFailuresAgain = 0;
+  std::int64_t listingFailuresAgain = 0;
 };
 
 // The whole check, on the host's environment and disk.
@@ -58,7 +59,7 @@ bool checkColourFile(SetUpCheck& check);
 bool checkConfigurationCodes(SetUpCheck& check);
 void checkLogRemoval(SetUpCheck& check);
 bool checkDirectoryTable(SetUpCheck& check);
-void checkDirectory(SetUpCheck& check, long k);
+void checkDirectory(SetUpCheck& check, std::int64_t k);
 void checkLogAtEnd(SetUpCheck& check);
 
 // The findings of one file's lines (a file known to be a regular file).
@@ -71,7 +72,7 @@ void scanColourLines(SetUpCheck& check, const std::string& name);
 bool holdsGtPowerColumns(std::string_view line);
 
 // The texts of findings.
-void addFinding(SetUpCheck& check, const std::string& name, long line, bool error,
+void addFinding(SetUpCheck& check, const std::string& name, std::int64_t line, bool error,
                 const std::string& text);
 // "a run stops here with run-time error 76, Path NOT Found", and what follows
 // when its report cannot be logged.

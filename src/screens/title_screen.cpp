@@ -1,6 +1,7 @@
 // The frame drawn once per run, and the status panel drawn into its fields.
 #include "screens/screens.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "foundation/clock.h"
@@ -14,20 +15,20 @@ namespace {
 
 // The colour comes first, so that the blanks of the tab stop take the item's
 // colour; a role out of range stops the screen at exactly this item.
-void item(float role, long column, const std::string& text) {
+void item(float role, std::int64_t column, const std::string& text) {
   setColour(role);
   tabTo(column);
   printText(text);
 }
 
 // A row of the lower box that holds only vertical lines.
-void verticalsRow(const RunSettings& run, std::initializer_list<long> columns) {
-  for (long column : columns) item(run.colourWR, column, charText(179));
+void verticalsRow(const RunSettings& run, std::initializer_list<std::int64_t> columns) {
+  for (std::int64_t column : columns) item(run.colourWR, column, charText(179));
   lineEnd();
 }
 
 // A row of the lower box with a label in its right-hand part.
-void labelRow(const RunSettings& run, float role, long column, const std::string& label) {
+void labelRow(const RunSettings& run, float role, std::int64_t column, const std::string& label) {
   item(run.colourWR, 6, charText(179));
   item(role, column, label);
   item(run.colourWR, 74, charText(179));
@@ -49,7 +50,7 @@ std::string strip() {
   return text;
 }
 
-void panelLine(float role, long row, long column, const std::string& text) {
+void panelLine(float role, std::int64_t row, std::int64_t column, const std::string& text) {
   locate(row, column);
   setColour(role);
   printLine(text);

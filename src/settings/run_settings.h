@@ -1,6 +1,7 @@
 // The one record of a run's state, filled in the order of the run's steps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@ namespace lumov {
 struct TextTable {
   std::vector<std::string> entries;  // entries[0] is entry 1
 };
-const std::string& tableEntry(const TextTable& table, long n);
-void setTableEntry(TextTable& table, long n, std::string text);
+const std::string& tableEntry(const TextTable& table, std::int64_t n);
+void setTableEntry(TextTable& table, std::int64_t n, std::string text);
 
 struct RunSettings {
   std::string gtPath;

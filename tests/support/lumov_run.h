@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ struct LumovInvocation {
   unsigned user = 0;  // run as this user and group (a test run by root); 0: as is
   // The largest file the run may write (RLIMIT_FSIZE), in bytes; 0: no limit.
   // Standard output is a file of the run too, and the screen log is not read.
-  unsigned long fileSizeLimit = 0;
+  std::uint64_t fileSizeLimit = 0;
   std::string program = "";  // the executable; "": lumov
   // Held to this many of the processors the test may use (sched_setaffinity on
   // the child before it starts); 0: all of them.
@@ -63,9 +64,9 @@ struct LumovInvocation {
   // Killed, and the test failed, when it has not ended by then.
   int timeoutSeconds = 60;
   // The most descriptors the run may have open (RLIMIT_NOFILE); 0: no limit.
-  unsigned long openFileLimit = 0;
+  std::uint64_t openFileLimit = 0;
   // The most memory the run may map (RLIMIT_AS), in bytes; 0: no limit.
-  unsigned long addressSpaceLimit = 0;
+  std::uint64_t addressSpaceLimit = 0;
 };
 
 // How many processors the test may use (its own affinity).

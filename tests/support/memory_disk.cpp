@@ -60,17 +60,18 @@ OpenedFile MemoryDisk::open(const std::string& name, DiskAccess access) {
   return OpenedFile{Descriptor(*this, number), name};
 }
 
-long MemoryDisk::read(int descriptor, char* buffer, long size) {
+std::int64_t MemoryDisk::read(int descriptor, char* buffer, std::int64_t size) {
   OpenState& state = stateOf(descriptor);
   const std::string& content = files[state.name];
-  const long available = std::max(0L, static_cast<long>(content.size()) - state.position);
-  const long count = std::min(std::max(size, 0L), available);
+  const std::int64_t available =
+      std::max<std::int64_t>(0, static_cast<std::int64_t>(content.size()) - state.position);
+  const std::int64_t count = std::min(std::max<std::int64_t>(size, 0), available);
   std::copy_n(content.data() + (count > 0 ? state.position : 0), count, buffer);
   state.position += count;
   return count;
 }
 
-void MemoryDisk::write(int descriptor, const char* data, long size) {
+void MemoryDisk::write(int descriptor, const char* data, std::int64_t size) {
   OpenState& state = stateOf(descriptor);
   if (!state.writable) fail(75);
   std::string& content = files[state.name];
@@ -80,18 +81,18 @@ void MemoryDisk::write(int descriptor, const char* data, long size) {
   state.position += size;
 }
 
-long MemoryDisk::length(int descriptor) {
-  return static_cast<long>(files[stateOf(descriptor).name].size());
+std::int64_t MemoryDisk::length(int descriptor) {
+  return static_cast<std::int64_t>(files[stateOf(descriptor).name].size());
 }
 
-void MemoryDisk::setLength(int descriptor, long length) {
+void MemoryDisk::setLength(int descriptor, std::int64_t length) {
   OpenState& state = stateOf(descriptor);
   if (!state.writable) fail(75);
   if (length < 0) fail(5);
   files[state.name].resize(static_cast<std::size_t>(length), '\0');
 }
 
-void MemoryDisk::seek(int descriptor, long position) {
+void MemoryDisk::seek(int descriptor, std::int64_t position) {
   if (position < 0) fail(63);
   stateOf(descriptor).position = position;
 }
@@ -123,7 +124,7 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
   return replacement;
 }
 
-long MemoryDisk::putInPlace(Replacement& replacement) {
+std::int64_t MemoryDisk::putInPlace(Replacement& replacement) {
   replacement.descriptor.close();
   files[replacement.target] = std::move(files[replacement.temporary]);
   files.erase(replacement.temporary);

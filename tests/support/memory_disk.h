@@ -19,16 +19,16 @@ class MemoryDisk : public Disk {
 
   std::string identityOf(const std::string& name) override;
   OpenedFile open(const std::string& name, DiskAccess access) override;
-  long read(int descriptor, char* buffer, long size) override;
-  void write(int descriptor, const char* data, long size) override;
-  long length(int descriptor) override;
-  void setLength(int descriptor, long length) override;
-  void seek(int descriptor, long position) override;
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override;
+  void write(int descriptor, const char* data, std::int64_t size) override;
+  std::int64_t length(int descriptor) override;
+  void setLength(int descriptor, std::int64_t length) override;
+  void seek(int descriptor, std::int64_t position) override;
   void close(int descriptor) override;
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override { replacement.descriptor.close(); }
-  long putInPlace(Replacement& replacement) override;
+  std::int64_t putInPlace(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   void syncDirectory(const std::string&) override {}
   std::string placeOf(const std::string& name) noexcept override { return name; }
@@ -43,7 +43,7 @@ class MemoryDisk : public Disk {
  private:
   struct OpenState {
     std::string name;
-    long position = 0;
+    std::int64_t position = 0;
     bool writable = false;
   };
   OpenState& stateOf(int descriptor);

@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace lumov {
 
-inline std::string repeated(const std::string& text, long count) {
+inline std::string repeated(const std::string& text, std::int64_t count) {
   std::string all;
   all.reserve(text.size() * static_cast<std::size_t>(count > 0 ? count : 0));
-  for (long i = 0; i < count; ++i) all += text;
+  for (std::int64_t i = 0; i < count; ++i) all += text;
   return all;
 }
 

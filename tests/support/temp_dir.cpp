@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,11 +11,38 @@ namespace lumov {
 
 namespace fs = std::filesystem;
 
+std::string hostWritten(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
+#ifdef _WIN32
+// No mkdtemp: a name tried until one is free.
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::ostringstream name;
+    name << "lumov-test-" << std::hex << random() << random();
+    const fs::path made = fs::temp_directory_path() / name.str();
+    std::error_code error;
+    if (fs::create_directory(made, error)) {
+      path_ = made.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder");
+}
+#else
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "lumov-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   clear();

@@ -5,6 +5,9 @@
 
 namespace lumov {
 
+// A path as the host writes it in its reports: Windows separates with "\\".
+std::string hostWritten(std::string path);
+
 class TempDir {
  public:
   TempDir();

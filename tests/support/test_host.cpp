@@ -3,7 +3,7 @@
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
-#include "platform/posix_disk.h"
+#include "platform/native_host.h"
 #include "platform/sanitizer_suppressions.h"
 #include "platform/system_calls.h"
 #include "platform/threads.h"
@@ -56,10 +56,10 @@ void TestHost::joinThreads() {
 TestHost& useTestHost() {
   nameProgramThread();
   static TestHost testHost;
-  static PosixDisk posixDisk;
+  static NativeDisk nativeDisk;
   testHost = TestHost();
   setHost(testHost);
-  setDisk(posixDisk);
+  setDisk(nativeDisk);
   installHostFaults(nullptr);
   resetConsole();
   return testHost;
