@@ -181,6 +181,10 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
   if (scenario.openFileLimit != 0 && scenario.openFileLimit < 10)
     GTEST_SKIP() << "a sanitized build with a few descriptors";
 #endif
+#ifdef LUMOV_UNDER_EMULATOR
+  // The emulator holds descriptors of its own in the process.
+  if (scenario.openFileLimit != 0) GTEST_SKIP() << "a run under an emulator with few descriptors";
+#endif
 #if !LUMOV_HAVE_ARENA_MAX || !LUMOV_HAVE_SCHED_GETAFFINITY
   // Without them every thread maps a heap of its own, and a run held to one
   // processor still starts its workers.

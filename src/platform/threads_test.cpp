@@ -82,8 +82,10 @@ TEST(ThreadsTest, JoiningWaitsForEveryThreadStarted) {
     EXPECT_EQ(endedThreads.load(), 4);
   }
   joinStartedThreads();  // none left: returns at once
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // Four stacks kept would be 32 MiB or more.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(LUMOV_UNDER_EMULATOR)
+  // Four stacks kept would be 32 MiB or more. (An emulator maps memory of its
+  // own as it translates, and a sanitized build far more than it uses.)
   if (before > 0) {
     EXPECT_LT(addressSpaceKiB() - before, 4 * 1024);
   }
