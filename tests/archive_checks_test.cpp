@@ -42,11 +42,11 @@ void writeArchiveArea(const TempDir& area, const std::string& extraSettings) {
              "DOTTED.ZIP     4 07-08-96 .\r\n"
              "KEPT.ZIP       6 08-09-97 Its own description, kept\r\n"
              "..\\OUT.ZIP     1 09-10-98\r\n");
-  area.write(areaFile("files/arc/diz.zip"),
-             makeArchive(ArchiveFormat::zip,
-                         {{"WIDGET.EXE", "MZ"},
-                          {"FILE_ID.DIZ", std::string(widgetDescription,
-                                                      sizeof widgetDescription - 1)}}));
+  area.write(
+      areaFile("files/arc/diz.zip"),
+      makeArchive(ArchiveFormat::zip,
+                  {{"WIDGET.EXE", "MZ"},
+                   {"FILE_ID.DIZ", std::string(widgetDescription, sizeof widgetDescription - 1)}}));
   area.write(areaFile("files/arc/SDI.LZH"),
              makeLhaArchive({{"SERIAL.COM", "\xcd\x20"}, {"desc.sdi", "Serial tools\r\n"}}));
   area.write(areaFile("files/arc/plain.7z"),
@@ -179,8 +179,8 @@ TEST(ArchiveChecks, LogOff) {
 // Without the keys, or with values that do not turn them on, every byte is as
 // before.
 TEST(ArchiveChecks, WithoutTheKeysAsBefore) {
-  for (const std::string settings : {"", "DZ=NO\r\nCF=NO\r\n", "DZ=ON\r\nCF=Y\r\n",
-                                     " DZ=YES\r\n CF=YES\r\n", "DZ\r\nCF=\r\n"}) {
+  for (const std::string settings :
+       {"", "DZ=NO\r\nCF=NO\r\n", "DZ=ON\r\nCF=Y\r\n", " DZ=YES\r\n CF=YES\r\n", "DZ\r\nCF=\r\n"}) {
     SCOPED_TRACE(settings);
     TempDir area;
     writeArchiveArea(area, settings);

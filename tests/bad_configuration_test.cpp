@@ -54,21 +54,21 @@ ConfigurationCase settings(const char* name, std::string lines, int exitStatus, 
 
 ConfigurationCase colours(const char* name, std::string lines, int exitStatus, std::string failure,
                           bool converted = false) {
-  ConfigurationCase c = settings(name, standardSettings, exitStatus, failure, converted);
+  ConfigurationCase c = settings(name, standardSettings, exitStatus, std::move(failure), converted);
   c.colours = std::move(lines);
   return c;
 }
 
 ConfigurationCase argument(const char* name, std::string token, int exitStatus,
                            std::string failure) {
-  ConfigurationCase c = settings(name, standardSettings, exitStatus, failure);
+  ConfigurationCase c = settings(name, standardSettings, exitStatus, std::move(failure));
   c.argument = std::move(token);
   return c;
 }
 
 ConfigurationCase gtPath(const char* name, std::string path, int exitStatus, std::string failure,
                          bool converted = false) {
-  ConfigurationCase c = settings(name, standardSettings, exitStatus, failure, converted);
+  ConfigurationCase c = settings(name, standardSettings, exitStatus, std::move(failure), converted);
   c.gtPath = std::move(path);
   return c;
 }

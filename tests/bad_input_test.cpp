@@ -25,6 +25,7 @@
 #include "listing/listing_entry.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
+#include "support/repeated_text.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -59,13 +60,6 @@ std::string highGarbage() {
   std::string bytes = garbage(65536, 128, 255);
   for (std::size_t i = 97; i < bytes.size(); i += 97) bytes[i] = "\r\n\0"[i % 3];
   return bytes;
-}
-
-std::string repeated(const std::string& line, std::int64_t times) {
-  std::string text;
-  text.reserve(line.size() * static_cast<std::size_t>(times));
-  for (std::int64_t i = 0; i < times; ++i) text += line;
-  return text;
 }
 
 // A byte 0 after every byte of each line, none between CR and LF.

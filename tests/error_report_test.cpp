@@ -62,7 +62,7 @@ struct ReportCase {
   std::string message;
   int exitStatus;
   bool bell;
-  char colour;  // digit of the message's colour
+  char colour;             // digit of the message's colour
   std::string after = "";  // after the message on standard error; "@" is drive C's folder
   bool readOnlyListing = false;
 };

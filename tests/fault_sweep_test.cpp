@@ -282,6 +282,8 @@ struct Baseline {
   std::int64_t counts[hostOperationCount] = {};
 };
 
+// Kept whole: the checks of the log, one after the other.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void checkLog(const SweepArea& swept, const Baseline& base, const Tree& after,
               std::ostringstream& problems) {
   std::set<std::string> known = failureMessages();
@@ -351,6 +353,8 @@ int directoryOfLine(const SweepArea& swept, const std::string& line) {
 // The effects in the directories' order: new listings for 1 to m, the old ones
 // (or none) for the rest; the log the old one, then the clean run's lines of 1
 // to m and a prefix of m + 1's, then failure reports only.
+// Kept whole: the checks of the order, one after the other.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void checkOrder(const SweepArea& swept, const Baseline& base, const Tree& after,
                 std::ostringstream& problems) {
   if (swept.listings.empty()) return;
@@ -457,6 +461,8 @@ int numberNamed(const std::string& line) {
   return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + 12);
 }
 
+// Kept whole: the checks of an outcome, one after the other.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void checkOutcome(const FaultCase& c, const Baseline& base, const LumovRun& run, const Tree& after,
                   std::ostringstream& problems) {
   const bool harmless = c.failure.error == EINTR || c.failure.error == 0;

@@ -54,7 +54,7 @@ struct Limits {
 };
 
 // Starts lumov on the area with no terminal.
-Child startLumov(const TempDir& area, Limits limits = {}) {
+Child startLumov(const TempDir& area, const Limits& limits = {}) {
   const std::string drive = area.at(driveFolder);
   const std::string program =
       limits.user != 0 ? copyForEveryone(LUMOV_EXECUTABLE) : std::string(LUMOV_EXECUTABLE);

@@ -11,17 +11,12 @@
 #include "screens/notices.h"
 #include "support/file_area.h"
 #include "support/lumov_run.h"
+#include "support/repeated_text.h"
 #include "support/temp_dir.h"
 
 namespace lumov {
 
 namespace {
-
-std::string repeated(const std::string& glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

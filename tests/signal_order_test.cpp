@@ -103,6 +103,8 @@ std::vector<std::string> temporariesIn(const std::string& root) {
 }
 
 // Checks one interrupted run's area against the contract; "" when it holds.
+// Kept whole: the checks of the contract, one after the other.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::string orderProblems(const TempDir& area, const ManyDirectories& shape,
                           const Finished& finished, int& m) {
   std::ostringstream problems;

@@ -118,6 +118,8 @@ struct PtyRun {
   int status = 0;
   bool ended = false;
 
+  // Kept whole: the child's set-up, step by step.
+  // NOLINTNEXTLINE(readability-function-cognitive-complexity)
   PtyRun(const std::vector<std::string>& args, const std::vector<std::string>& env,
          const PtyOptions& options = {})
       : terminal(options.rows, options.columns) {

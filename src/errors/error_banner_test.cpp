@@ -5,20 +5,18 @@
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "screens/notices.h"
+#include "support/palette.h"
+#include "support/screen_reader.h"
 #include "support/test_host.h"
 
 namespace lumov {
 
 namespace {
 
-// Distinct colours, so every cell shows which role drew it.
+// The palette of the tests, so every cell shows which role drew it.
 RunSettings colouredRun() {
   RunSettings run;
-  run.colourWR = 1;
-  run.colourDU = 2;
-  run.colourFG = 3;
-  run.colourHF = 4;
-  run.colourWF = 5;
+  usePalette(run);
   return run;
 }
 
@@ -29,7 +27,7 @@ std::string c(int code) {
 // Text placed into a blank 80-column row.
 struct RowPicture {
   std::string text = std::string(80, ' ');
-  std::string colours = std::string(80, '1');  // the clearing colour, colourWR
+  std::string colours = std::string(80, digitWR);  // the clearing colour, colourWR
 
   void put(int column, const std::string& s, char colour) {
     text.replace(column - 1, s.size(), s);
@@ -49,27 +47,27 @@ TEST(ErrorBanner, CellForCell) {
 
   const std::string strip = c(178) + c(177) + c(178) + c(177) + c(178) + c(177);
   RowPicture rows[6];
-  rows[0].put(20, c(213) + repeatChar(40, 205) + c(184), '1');
-  rows[1].put(20, c(179), '1');
-  rows[1].put(25, strip, '1');
-  rows[1].put(37, "L U M O V", '1');
-  rows[1].put(52, strip, '1');
-  rows[1].put(61, c(179), '1');
-  rows[2].put(20, c(179), '1');
-  rows[2].put(36, repeatChar(11, 43), '1');
-  rows[2].put(61, c(179), '1');
-  rows[3].put(20, c(179), '1');
-  rows[3].put(23, "ERROR !", '2');
-  rows[3].paint(30, 51, '3');  // the tab blanks, in colourFG
-  rows[3].put(38, " v4.4", '2');
-  rows[3].put(52, "ERROR !", '2');
-  rows[3].put(61, c(179), '1');
-  rows[4].put(20, c(179), '1');
-  rows[4].put(26, std::string(bannerNotice), '1');
-  rows[4].put(61, c(179), '1');
-  rows[5].put(20, c(212) + repeatChar(9, 205) + c(91), '1');
-  rows[5].put(31, std::string(bannerBracketNotice), '4');
-  rows[5].put(52, c(93) + repeatChar(8, 205) + c(190), '1');
+  rows[0].put(20, c(213) + repeatChar(40, 205) + c(184), digitWR);
+  rows[1].put(20, c(179), digitWR);
+  rows[1].put(25, strip, digitWR);
+  rows[1].put(37, "L U M O V", digitWR);
+  rows[1].put(52, strip, digitWR);
+  rows[1].put(61, c(179), digitWR);
+  rows[2].put(20, c(179), digitWR);
+  rows[2].put(36, repeatChar(11, 43), digitWR);
+  rows[2].put(61, c(179), digitWR);
+  rows[3].put(20, c(179), digitWR);
+  rows[3].put(23, "ERROR !", digitDU);
+  rows[3].paint(30, 51, digitFG);  // the tab blanks, in colourFG
+  rows[3].put(38, " v4.4", digitDU);
+  rows[3].put(52, "ERROR !", digitDU);
+  rows[3].put(61, c(179), digitWR);
+  rows[4].put(20, c(179), digitWR);
+  rows[4].put(26, std::string(bannerNotice), digitWR);
+  rows[4].put(61, c(179), digitWR);
+  rows[5].put(20, c(212) + repeatChar(9, 205) + c(91), digitWR);
+  rows[5].put(31, std::string(bannerBracketNotice), digitHF);
+  rows[5].put(52, c(93) + repeatChar(8, 205) + c(190), digitWR);
 
   const Screen& s = screen();
   for (int row = 1; row <= 6; ++row) {
@@ -79,12 +77,12 @@ TEST(ErrorBanner, CellForCell) {
   }
   for (int row = 7; row <= 24; ++row) {
     EXPECT_EQ(rowText(s, row), std::string(80, ' '));
-    EXPECT_EQ(rowColours(s, row), std::string(80, '1'));
+    EXPECT_EQ(rowColours(s, row), std::string(80, digitWR));
   }
   EXPECT_EQ(cellsText(s, 25, 1, 12), "row 25 stays");
   EXPECT_EQ(s.row, 5);
   EXPECT_EQ(s.column, 1);
-  EXPECT_EQ(s.colour, 2);
+  EXPECT_EQ(s.colour, paletteDU);
 }
 
 TEST(ErrorBanner, RowFourReadsAsItsParts) {

@@ -10,6 +10,7 @@
 #include "foundation/run_time_error.h"
 #include "support/memory_disk.h"
 #include "support/report_fixture.h"
+#include "support/screen_reader.h"
 
 namespace lumov {
 
@@ -104,16 +105,16 @@ TEST_F(ReportTest, ClosingLineWithoutHelp) {
   reportErrorCode(run);
   EXPECT_EQ(host.events, (std::vector<std::string>{"clear", "beep", "clear"}));
   const Screen& shown = lastCleared();
-  EXPECT_EQ(rowColours(shown, 12).substr(5, 61), std::string(61, '2'));
+  EXPECT_EQ(rowColours(shown, 12).substr(5, 61), std::string(61, digitDU));
   EXPECT_EQ(cellsText(shown, 13, 1, 60),
             "     --> 12-21-1990  16:45:07  / Error Log = C:\\GT\\LUMOV.ERR");
-  EXPECT_EQ(rowColours(shown, 13).substr(5, 55), std::string(55, '4'));
+  EXPECT_EQ(rowColours(shown, 13).substr(5, 55), std::string(55, digitHF));
   EXPECT_EQ(cellsText(shown, 7, 25, 33), "*****  Lumov   Completed !  *****");
-  EXPECT_EQ(rowColours(shown, 7).substr(24, 33), std::string(33, '3'));
+  EXPECT_EQ(rowColours(shown, 7).substr(24, 33), std::string(33, digitFG));
   // The cleared screen is what remains, in colourFG.
   for (int row = 1; row <= 24; ++row) {
     EXPECT_EQ(rowText(screen(), row), std::string(80, ' '));
-    EXPECT_EQ(rowColours(screen(), row), std::string(80, '3'));
+    EXPECT_EQ(rowColours(screen(), row), std::string(80, digitFG));
   }
   EXPECT_EQ(screen().row, 1);
   EXPECT_EQ(screen().column, 1);
@@ -184,7 +185,7 @@ TEST_F(ReportTest, HelpModeWaitsAndShowsHelp) {
     EXPECT_EQ(host.events[2], "key");
     const Screen& prompt = host.screens[1];
     EXPECT_EQ(cellsText(prompt, 23, 21, 39), "<<<<<  Press any key to continue  >>>>>");
-    EXPECT_EQ(rowColours(prompt, 23).substr(20, 39), std::string(39, '4'));
+    EXPECT_EQ(rowColours(prompt, 23).substr(20, 39), std::string(39, digitHF));
     EXPECT_EQ(cellsText(prompt, 12, 6, 11), "the message");
     EXPECT_EQ(rowText(prompt, 7), std::string(80, ' '));  // no closing line
     EXPECT_EQ(host.events[3], "clear");

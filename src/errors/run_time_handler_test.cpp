@@ -8,6 +8,7 @@
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "support/report_fixture.h"
+#include "support/screen_reader.h"
 
 namespace lumov {
 

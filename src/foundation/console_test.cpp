@@ -11,16 +11,16 @@
 #include "foundation/numbers.h"
 
 #include "foundation/run_time_error.h"
+#include "support/screen_reader.h"
 #include "support/test_host.h"
 
 namespace lumov {
 
 namespace {
 
+// A row of the console's screen.
 std::string rowText(int row) {
-  std::string text;
-  for (const Cell& cell : screen().cells[row - 1]) text += static_cast<char>(cell.character);
-  return text;
+  return lumov::rowText(screen(), row);
 }
 
 void expectCursor(int row, int column) {

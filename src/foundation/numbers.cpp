@@ -146,6 +146,8 @@ char* writeLargeWholeNumber(char* out, std::uint32_t value) {
 }
 
 // numberToText written at out (at most 14 bytes); gives the end.
+// Kept whole: each form of a number a case, side by side.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 char* writeNumberText(char* out, float x) {
   if (std::isnan(x) || x == 0.0f) {  // -0 too; NaN never comes from reading
     *out++ = ' ';
@@ -314,6 +316,8 @@ float readNumber(std::string_view t) {
   return readNumberInGeneral(t);
 }
 
+// Kept whole: each form of a number a case, in the order they are tried.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 float readNumberInGeneral(std::string_view t) {
   std::string_view::size_type at = 0, size = t.size();
   auto peek = [&]() -> char {

@@ -228,8 +228,8 @@ TEST(Numbers, ReadNumberShortcutGivesWhatTheGeneralWayGives) {
       "d",
       "  - ",
       "1 .5",
-      "\x80"
-      "12",
+      ("\x80"
+       "12"),  // two literals: the escape ends before "12"
       "12\x1a",
   };
   for (const char* text : table) {

@@ -297,6 +297,8 @@ ArchiveDescription unreadable(std::string reason) {
   return {ArchiveSearch::unreadable, {}, std::move(reason)};
 }
 
+// Kept whole: one loop over the members, each stop beside the others.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 ArchiveDescription searchArchive(struct archive* reader, ArchiveFile& file) {
   if (archive_read_open1(reader) != ARCHIVE_OK || file.stopped) {
     return unreadable(unreadableReason(reader, file, nullptr));

@@ -22,6 +22,8 @@
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
+#include "support/palette.h"
+#include "support/screen_reader.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -72,11 +74,7 @@ class ConversionPass : public testing::TestWithParam<int> {
     dir.makeDirectory("GT");
     run.proDoorPath = "C:\\PD";
     run.errorLogDir = "C:\\GT";
-    run.colourWF = 11;
-    run.colourDU = 14;
-    run.colourHF = 15;
-    run.colourFG = 9;
-    run.colourWR = 1;
+    usePalette(run);
   }
 
   // Directory n of the table at C:\FILES\<name> holding that files.bbs.
@@ -185,29 +183,29 @@ TEST_P(ConversionPass, BannerAndProgressRows) {
   ASSERT_EQ(failureOfPass(), 0);
 
   EXPECT_EQ(shownAt(13, 30, 21), "Lumov [ NORMAL ] Mode");
-  EXPECT_EQ(colourAt(13, 30), 14);
-  EXPECT_EQ(colourAt(13, 38), 15);
-  EXPECT_EQ(colourAt(13, 44), 14);
+  EXPECT_EQ(colourAt(13, 30), paletteDU);
+  EXPECT_EQ(colourAt(13, 38), paletteHF);
+  EXPECT_EQ(colourAt(13, 44), paletteDU);
   EXPECT_EQ(shownAt(14, 29, 23), " " + std::string(21, '-') + " ");
-  EXPECT_EQ(colourAt(14, 50), 9);
+  EXPECT_EQ(colourAt(14, 50), paletteFG);
   EXPECT_EQ(shownAt(15, 25, 30), " * Up_Dating - ALL - File(s) *");
-  EXPECT_EQ(colourAt(15, 26), 11);
+  EXPECT_EQ(colourAt(15, 26), paletteWF);
 
   EXPECT_EQ(shownAt(17, 11, 34), "Total K-bytes on System = [  1  ] ");
-  EXPECT_EQ(colourAt(17, 11), 11);
-  EXPECT_EQ(colourAt(17, 37), 15);
-  EXPECT_EQ(colourAt(17, 40), 14);
-  EXPECT_EQ(colourAt(17, 43), 15);
+  EXPECT_EQ(colourAt(17, 11), paletteWF);
+  EXPECT_EQ(colourAt(17, 37), paletteHF);
+  EXPECT_EQ(colourAt(17, 40), paletteDU);
+  EXPECT_EQ(colourAt(17, 43), paletteHF);
   EXPECT_EQ(shownAt(18, 11, 23), "Lumov Now Creating.... ");
-  EXPECT_EQ(colourAt(18, 11), 15);
+  EXPECT_EQ(colourAt(18, 11), paletteHF);
   EXPECT_EQ(shownAt(20, 15, 38), "Input File   = C:\\FILES\\COMM\\files.bbs");
-  EXPECT_EQ(colourAt(20, 15), 11);
-  EXPECT_EQ(colourAt(20, 30), 14);
-  EXPECT_EQ(colourAt(20, 62), 14);  // the last of the ten blanks
+  EXPECT_EQ(colourAt(20, 15), paletteWF);
+  EXPECT_EQ(colourAt(20, 30), paletteDU);
+  EXPECT_EQ(colourAt(20, 62), paletteDU);  // the last of the ten blanks
   EXPECT_EQ(shownAt(21, 15, 25), "Output File  = C:\\PD\\dir1");
-  EXPECT_EQ(colourAt(21, 30), 14);
-  EXPECT_EQ(colourAt(21, 48), 14);  // the last of the nine blanks
-  EXPECT_EQ(screen().row, 18);      // after the total line of the one entry
+  EXPECT_EQ(colourAt(21, 30), paletteDU);
+  EXPECT_EQ(colourAt(21, 48), paletteDU);  // the last of the nine blanks
+  EXPECT_EQ(screen().row, 18);             // after the total line of the one entry
   EXPECT_EQ(screen().column, 1);
 }
 

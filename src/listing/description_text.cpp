@@ -37,6 +37,8 @@ std::string_view textBeforeEnd(std::string_view bytes) {
 // One character of UTF-8 at the start of bytes: its length, or 0 when the
 // bytes are no UTF-8 there, or -1 when they end inside a character that
 // began well.
+// Kept whole: the rules of UTF-8, one branch each.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 int utf8Length(std::string_view bytes, char32_t& character) {
   const unsigned char lead = static_cast<unsigned char>(bytes[0]);
   int length;
@@ -146,6 +148,8 @@ bool within(char c, unsigned char low, unsigned char high) {
 // ESC [ with parameter, intermediate and final bytes; ESC with intermediate and
 // final bytes; a lone ESC. An ESC [ without its final byte is ESC with the
 // final byte "[".
+// Kept whole: one scan over the grammar of escape sequences.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::string withoutEscapeSequences(const std::string& text) {
   std::string kept;
   kept.reserve(text.size());

@@ -14,7 +14,7 @@ namespace lumov {
 namespace {
 
 // A description of letters with blanks at the given positions (counted from 1).
-std::string textWithBlanksAt(std::size_t length, std::vector<std::size_t> blankPositions) {
+std::string textWithBlanksAt(std::size_t length, const std::vector<std::size_t>& blankPositions) {
   std::string text;
   for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
   for (std::size_t at : blankPositions) text[at - 1] = ' ';

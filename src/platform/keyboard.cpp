@@ -124,6 +124,8 @@ DecodedKey decodeCharacter(std::string_view pending, bool complete) {
   return {taken, std::string(1, pending[0])};
 }
 
+// Kept whole: one branch for each key sequence.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 DecodedKey decodeKey(std::string_view pending, bool complete) {
   if (pending[0] != escape) return decodeCharacter(pending, complete);
   if (pending.size() < 2) return complete ? loneEscape() : DecodedKey{};

@@ -58,6 +58,8 @@ void drainWakePipe() {
 // meanwhile when the terminal asks for it. False when nothing came; the end of
 // input is remembered. On the terminal's keyboard the end of input or a
 // failure is a hang-up and ends the run.
+// Kept whole: the wait, the redraw and the end of input in one loop.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool readInput(int timeoutMilliseconds) {
   KeyboardInput& k = keyboard;
   for (;;) {

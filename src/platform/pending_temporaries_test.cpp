@@ -1,8 +1,13 @@
 #include "platform/pending_temporaries.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +36,24 @@ struct PendingTemporariesTest : testing::Test {
   }
 };
 
+// The removal lets no file be created after it, for the rest of the process,
+// as a run ends with it: a test of it removes in a child process of its own,
+// whose failed checks fail the test, so that the tests after it can still
+// create files written aside.
+void inAChild(const std::function<void()>& body) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    body();
+    std::fflush(stdout);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
+}
+
 TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
   ASSERT_GE(temporaryRoom(), filesWrittenAside);
   for (int i = 0; i < temporaryRoom(); ++i) {
@@ -49,26 +72,21 @@ TEST_F(PendingTemporariesTest, APathThatCannotBeKeptIsRefused) {
 
 TEST_F(PendingTemporariesTest, TheFilesStillRememberedAreRemoved) {
   for (const char* name : {"kept", "forgotten", "remembered"}) dir.write(name, "x");
-  ASSERT_TRUE(remember(dir.at("remembered")));
-  ASSERT_TRUE(remember(dir.at("forgotten")));
-  forgetTemporary(dir.at("forgotten"));
-  forgetTemporary(dir.at("never remembered"));
-  removeTemporaryFilesFromSignal();
+  inAChild([&] {
+    ASSERT_TRUE(remember(dir.at("remembered")));
+    ASSERT_TRUE(remember(dir.at("forgotten")));
+    forgetTemporary(dir.at("forgotten"));
+    forgetTemporary(dir.at("never remembered"));
+    removeTemporaryFilesFromSignal();
+  });
   EXPECT_FALSE(dir.exists("remembered"));
   EXPECT_TRUE(dir.exists("forgotten"));
   EXPECT_TRUE(dir.exists("kept"));
 }
 
-// Threads remember and forget paths of one length while removal reads them, as
-// the signal handler does: a path copied while its slot was written again is
-// never taken for a file to remove, so no mixture of two paths is removed.
-TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
-  constexpr int threads = 4;
-  constexpr int length = 12;
-  auto pathOf = [&](int thread) {
-    return dir.at("p" + std::string(length, static_cast<char>('a' + thread)));
-  };
-  // Every mixture of two of the paths, a head of one and a tail of the other.
+// Every mixture of two of the paths "p" and length times one letter of the
+// first threads, a head of one and a tail of the other, written as empty files.
+std::vector<std::string> writeEveryMixture(const TempDir& dir, int threads, int length) {
   std::vector<std::string> mixtures;
   for (int from = 0; from < threads; ++from) {
     for (int to = 0; to < threads; ++to) {
@@ -81,22 +99,49 @@ TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
       }
     }
   }
-  std::atomic<bool> stop{false};
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      const std::string path = pathOf(t);
-      while (!stop) {
-        if (rememberTemporary(path)) forgetTemporary(path);
-      }
-    });
-  }
-  for (int pass = 0; pass < 20000; ++pass) removeTemporaryFilesFromSignal();
-  stop = true;
-  for (std::thread& worker : workers) worker.join();
+  return mixtures;
+}
+
+// Threads remember and forget paths of one length while removal reads them, as
+// the signal handler does: a path copied while its slot was written again is
+// never taken for a file to remove, so no mixture of two paths is removed.
+TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
+  constexpr int threads = 4;
+  constexpr int length = 12;
+  auto pathOf = [&](int thread) {
+    return dir.at("p" + std::string(length, static_cast<char>('a' + thread)));
+  };
+  const std::vector<std::string> mixtures = writeEveryMixture(dir, threads, length);
+  inAChild([&] {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        const std::string path = pathOf(t);
+        while (!stop) {
+          if (rememberTemporary(path)) forgetTemporary(path);
+        }
+      });
+    }
+    for (int pass = 0; pass < 20000; ++pass) removeTemporaryFilesFromSignal();
+    stop = true;
+    for (std::thread& worker : workers) worker.join();
+    // Everything was forgotten again: the whole room is free.
+    for (int i = 0; i < temporaryRoom(); ++i) EXPECT_TRUE(remember(dir.at(std::to_string(i))));
+  });
   for (const std::string& name : mixtures) EXPECT_TRUE(dir.exists(name)) << name;
-  // Everything was forgotten again: the whole room is free.
-  for (int i = 0; i < temporaryRoom(); ++i) EXPECT_TRUE(remember(dir.at(std::to_string(i))));
+}
+
+// After the removal no file written aside is begun, in that process only.
+TEST_F(PendingTemporariesTest, AfterTheRemovalNoneIsBegun) {
+  inAChild([] {
+    ASSERT_TRUE(beginCreatingTemporary());
+    endCreatingTemporary();
+    removeTemporaryFilesFromSignal();
+    EXPECT_FALSE(beginCreatingTemporary());
+  });
+  ASSERT_TRUE(beginCreatingTemporary());
+  endCreatingTemporary();
 }
 
 #ifndef _WIN32  // Windows sends no signal to a thread

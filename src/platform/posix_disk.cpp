@@ -231,6 +231,8 @@ std::string PosixDisk::identityOf(const std::string& name) try {
   throw;
 }
 
+// Kept whole: one case for each access.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   FoundEntry entry = findEntry(name);
   const FoundName& found = entry.name;

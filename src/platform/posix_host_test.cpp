@@ -62,6 +62,10 @@ ChildRun runStartedHost(const TempDir& dir, const std::function<void(PosixHost&)
   const std::string wentOn = dir.at("went on");
   const pid_t pid = fork();
   if (pid == 0) {
+    // The exit signals at their defaults, as a shell starts a program: a test
+    // started in the background of a script inherits SIGINT and SIGQUIT
+    // ignored, and an ignored exit signal stays ignored.
+    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     const int nothing = open("/dev/null", O_RDWR);
     dup2(nothing, STDIN_FILENO);
     dup2(nothing, STDOUT_FILENO);

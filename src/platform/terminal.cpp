@@ -100,6 +100,8 @@ std::string sizeNotice(const TerminalWindow& window) {
   return noticeText(l.rows, l.columns);
 }
 
+// Kept whole: one pass over the cells, old frame against new.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::string renderScreen(const Screen* shown, const Screen& next, const TerminalWindow& window,
                          bool colour) {
   const Layout l = layoutOf(window);

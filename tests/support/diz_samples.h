@@ -4,13 +4,9 @@
 
 #include <string>
 
-namespace lumov {
+#include "support/repeated_text.h"
 
-inline std::string repeated(const std::string& text, int count) {
-  std::string all;
-  for (int i = 0; i < count; ++i) all += text;
-  return all;
-}
+namespace lumov {
 
 // Two empty lines on top, a box-drawn header, ANSI colour codes, a tab, a long
 // line, CR LF ends and a final byte 26.

@@ -1,5 +1,5 @@
 // A small complete file area on drive C for whole runs of lumov:
-//   C:\GT     lv.cnf (ND=2, PD=C:\PD), gt.cnf (FG 14, HF 15, WR 9, WF 11, DU 10),
+//   C:\GT     lv.cnf (ND=2, PD=C:\PD), gt.cnf (the palette of palette.h),
 //             gtdir.bbs with two directories
 //   C:\FILES\ONE, C:\FILES\TWO  (folders files/one and files/two) with files.bbs
 //   C:\PD     empty
@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/palette.h"
 #include "support/temp_dir.h"
 
 namespace lumov {
@@ -17,9 +18,8 @@ void writeStandardArea(const TempDir& area);
 std::string areaFile(const std::string& onDrive);
 
 inline constexpr const char* standardSettings = "ND=2\r\nPD=C:\\PD\r\n";
-inline constexpr const char* standardColours = "FG=14\r\nHF=15\r\nWR=9\r\nWF=11\r\nDU=10\r\n";
-// The screen log's colour digits of those roles.
-inline constexpr char digitFG = 'E', digitHF = 'F', digitWR = '9', digitWF = 'B', digitDU = 'A';
+// The palette's colours (palette.h), as the standard area's gt.cnf holds them.
+inline constexpr const char* standardColours = paletteGtCnf;
 
 // What the standard run writes: the two listings, the log line of the entry
 // without a description, and the total.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "support/file_area.h"
+#include "support/screen_reader.h"
 
 namespace lumov {
 
@@ -35,16 +36,6 @@ std::string readWhole(const std::string& path) {
   return bytes.str();
 }
 
-// Byte offsets of the characters of a UTF-8 row.
-std::vector<std::size_t> characterStarts(const std::string& row) {
-  std::vector<std::size_t> starts;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) starts.push_back(i);
-  }
-  starts.push_back(row.size());
-  return starts;
-}
-
 const ScreenFrame emptyFrame = [] {
   ScreenFrame frame;
   frame.event = "none";
@@ -57,12 +48,7 @@ const ScreenFrame emptyFrame = [] {
 
 std::string ScreenFrame::text(int row, int column, int count) const {
   if (row < 1 || row > static_cast<int>(rows.size())) return "";
-  const std::string& r = rows[row - 1];
-  std::vector<std::size_t> starts = characterStarts(r);
-  int characters = static_cast<int>(starts.size()) - 1;
-  int first = std::min(std::max(column - 1, 0), characters);
-  int last = std::min(first + count, characters);
-  return r.substr(starts[first], starts[last] - starts[first]);
+  return utf8Cells(rows[row - 1], column, count);
 }
 
 std::string ScreenFrame::trimmedRow(int row) const {
@@ -164,125 +150,178 @@ LumovRun runLumov(const TempDir& area, const LumovInvocation& invocation) {
   return awaitLumov(process);
 }
 
-LumovProcess spawnLumov(const TempDir& area, const LumovInvocation& invocation) {
-  fs::create_directories(area.at(driveFolder));
-  const std::string screenLog = area.at("screen.log");
-  const std::string outputFile = area.at("stdout");
-  const std::string errorFile = area.at("stderr");
+namespace {
 
+// The environment of a run: drive C and the screen log, then the invocation's.
+std::vector<std::string> environmentOf(const TempDir& area, const LumovInvocation& invocation) {
   std::vector<std::string> environment = {"LUMOV_DRIVE_C=" + area.at(driveFolder),
-                                          "LUMOV_SCREEN_LOG=" + screenLog};
+                                          "LUMOV_SCREEN_LOG=" + area.at("screen.log")};
   for (const auto& [name, value] : invocation.environment)
     environment.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  return environment;
+}
 
-  std::string program = invocation.program.empty() ? LUMOV_EXECUTABLE : invocation.program;
-  if (invocation.user != 0) program = copyForEveryone(program);
-  std::vector<std::string> arguments = invocation.arguments;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+// The texts as the null-ended array that exec takes; they must outlive it.
+std::vector<char*> execArray(std::vector<std::string>& texts) {
+  std::vector<char*> array;
+  for (std::string& text : texts) array.push_back(text.data());
+  array.push_back(nullptr);
+  return array;
+}
 
-  // Small inputs only: the whole input fits into the pipe before the child starts.
-  // Every descriptor is close-on-exec, so that runs started at once from
-  // several threads never hold each other's.
-  int input[2];
-  if (pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  if (!invocation.input.empty() &&
-      write(input[1], invocation.input.data(), invocation.input.size()) !=
-          static_cast<ssize_t>(invocation.input.size())) {
+// Where the child's standard input, output and error come from. Every
+// descriptor is close-on-exec, so that runs started at once from several
+// threads never hold each other's.
+struct ChildStreams {
+  int input = -1, output = -1, errors = -1;
+};
+
+// Small inputs only: the whole input fits into the pipe before the child starts.
+ChildStreams openStreams(const std::string& input, const std::string& outputFile,
+                         const std::string& errorFile) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (!input.empty() &&
+      write(pipeEnds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
     throw std::runtime_error("cannot write standard input");
   }
-  close(input[1]);
-  const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0 || err < 0) throw std::runtime_error("cannot create the run's output files");
+  close(pipeEnds[1]);
+  ChildStreams streams;
+  streams.input = pipeEnds[0];
+  streams.output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  streams.errors = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (streams.output < 0 || streams.errors < 0)
+    throw std::runtime_error("cannot create the run's output files");
+  return streams;
+}
 
-  // The processors of the test to hold the run to, chosen before fork.
+void closeStreams(const ChildStreams& streams) {
+  close(streams.input);
+  close(streams.output);
+  close(streams.errors);
+}
+
+// The first count processors of the test, chosen before fork; none for 0.
+cpu_set_t processorsToHold(int count) {
   cpu_set_t processors;
   CPU_ZERO(&processors);
-  if (invocation.processors > 0) {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-      throw std::runtime_error("cannot read the test's processors");
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < invocation.processors; ++cpu) {
-      if (CPU_ISSET(cpu, &allowed)) {
-        CPU_SET(cpu, &processors);
-        ++taken;
-      }
+  if (count <= 0) return processors;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    throw std::runtime_error("cannot read the test's processors");
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &processors);
+      ++taken;
     }
   }
+  return processors;
+}
 
-  sigset_t endingSignals, noSignals;
+// SIGINT, SIGTERM and SIGHUP, which the run starts with at their defaults.
+sigset_t endingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  return signals;
+}
+
+// Whether the run needs set-up that only a copy of this process can make.
+bool needsFork(const LumovInvocation& invocation) {
+  return invocation.fileSizeLimit != 0 || invocation.user != 0 || invocation.processors != 0 ||
+         invocation.openFileLimit != 0 || invocation.addressSpaceLimit != 0;
+}
+
+// Spawned without copying this process, which under the sanitizers is large:
+// the fault sweep starts thousands of runs.
+pid_t spawnChild(const TempDir& area, const ChildStreams& streams, char** argv, char** envp) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, streams.input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, streams.output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, streams.errors, STDERR_FILENO);
+  posix_spawn_file_actions_addchdir_np(&actions, area.path().c_str());
+  const sigset_t defaults = endingSignals();
+  sigset_t noSignals;
   sigemptyset(&noSignals);
-  sigemptyset(&endingSignals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&endingSignals, s);
-
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noSignals);
   pid_t child = -1;
-  if (invocation.fileSizeLimit == 0 && invocation.user == 0 && invocation.processors == 0 &&
-      invocation.openFileLimit == 0 && invocation.addressSpaceLimit == 0) {
-    // Spawned without copying this process, which under the sanitizers is
-    // large: the fault sweep starts thousands of runs.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    posix_spawn_file_actions_addchdir_np(&actions, area.path().c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setsigdefault(&attributes, &endingSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    const int failure =
-        posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failure != 0) throw std::runtime_error("cannot start " + program);
-  } else {
-    child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
-      if (chdir(area.path().c_str()) != 0) _exit(126);
-      for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
-      sigprocmask(SIG_SETMASK, &noSignals, nullptr);
-      dup2(input[0], STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      if (invocation.fileSizeLimit != 0) {
-        rlimit limit{invocation.fileSizeLimit, invocation.fileSizeLimit};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-      }
-      if (invocation.openFileLimit != 0) {
-        rlimit limit{invocation.openFileLimit, invocation.openFileLimit};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
-      }
-      if (invocation.addressSpaceLimit != 0) {
-        rlimit limit{invocation.addressSpaceLimit, invocation.addressSpaceLimit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
-      }
-      if (invocation.processors > 0 && sched_setaffinity(0, sizeof processors, &processors) != 0)
-        _exit(126);
-      if (invocation.user != 0 && (setgroups(0, nullptr) != 0 || setgid(invocation.user) != 0 ||
-                                   setuid(invocation.user) != 0)) {
-        _exit(126);
-      }
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-  }
-  close(input[0]);
-  close(out);
-  close(err);
+  const int failure = posix_spawn(&child, argv[0], &actions, &attributes, argv, envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  return child;
+}
 
+// In the child: a limit of the invocation (0: none); false when it cannot be set.
+bool limitTo(int resource, unsigned long value) {
+  if (value == 0) return true;
+  const rlimit limit{value, value};
+  return setrlimit(resource, &limit) == 0;
+}
+
+// In the child, after fork: the limits, processors and user of the invocation;
+// false when one cannot be set.
+bool setUpChild(const LumovInvocation& invocation, const cpu_set_t& processors) {
+  if (!limitTo(RLIMIT_FSIZE, invocation.fileSizeLimit) ||
+      !limitTo(RLIMIT_NOFILE, invocation.openFileLimit) ||
+      !limitTo(RLIMIT_AS, invocation.addressSpaceLimit)) {
+    return false;
+  }
+  if (invocation.processors > 0 && sched_setaffinity(0, sizeof processors, &processors) != 0)
+    return false;
+  return invocation.user == 0 || (setgroups(0, nullptr) == 0 && setgid(invocation.user) == 0 &&
+                                  setuid(invocation.user) == 0);
+}
+
+// Started as a copy of this process that sets itself up, then runs the program.
+pid_t forkChild(const TempDir& area, const LumovInvocation& invocation, const ChildStreams& streams,
+                char** argv, char** envp) {
+  const cpu_set_t processors = processorsToHold(invocation.processors);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child != 0) return child;
+  if (chdir(area.path().c_str()) != 0) _exit(126);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  sigset_t noSignals;
+  sigemptyset(&noSignals);
+  sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+  dup2(streams.input, STDIN_FILENO);
+  dup2(streams.output, STDOUT_FILENO);
+  dup2(streams.errors, STDERR_FILENO);
+  if (!setUpChild(invocation, processors)) _exit(126);
+  execve(argv[0], argv, envp);
+  _exit(127);
+}
+
+}  // namespace
+
+LumovProcess spawnLumov(const TempDir& area, const LumovInvocation& invocation) {
+  fs::create_directories(area.at(driveFolder));
   LumovProcess process;
-  process.pid = child;
-  process.outputFile = outputFile;
-  process.errorFile = errorFile;
-  if (invocation.fileSizeLimit == 0) process.screenLog = screenLog;
+  process.outputFile = area.at("stdout");
+  process.errorFile = area.at("stderr");
+  // The screen log is not read under a file size limit: see fileSizeLimit.
+  if (invocation.fileSizeLimit == 0) process.screenLog = area.at("screen.log");
   process.timeoutSeconds = invocation.timeoutSeconds;
+
+  std::vector<std::string> environment = environmentOf(area, invocation);
+  std::string program = invocation.program.empty() ? LUMOV_EXECUTABLE : invocation.program;
+  if (invocation.user != 0) program = copyForEveryone(program);
+  std::vector<std::string> arguments = {program};
+  arguments.insert(arguments.end(), invocation.arguments.begin(), invocation.arguments.end());
+  std::vector<char*> argv = execArray(arguments);
+  std::vector<char*> envp = execArray(environment);
+
+  const ChildStreams streams = openStreams(invocation.input, process.outputFile, process.errorFile);
+  process.pid = needsFork(invocation)
+                    ? forkChild(area, invocation, streams, argv.data(), envp.data())
+                    : spawnChild(area, streams, argv.data(), envp.data());
+  closeStreams(streams);
   process.started = std::chrono::steady_clock::now();
   return process;
 }

@@ -103,6 +103,8 @@ void TerminalEmulator::eraseCells(int onRow, int fromColumn, int toColumn) {
   for (int c = fromColumn; c <= toColumn; ++c) cells[onRow - 1][c - 1] = EmulatedCell{};
 }
 
+// Kept whole: one case for each control sequence.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void TerminalEmulator::controlSequence(const std::string& parameters, char final) {
   std::vector<int> values;
   const std::string whole = "ESC[" + parameters + final;
@@ -161,6 +163,8 @@ void TerminalEmulator::controlSequence(const std::string& parameters, char final
   unexpected.push_back(whole);
 }
 
+// Kept whole: one case for each byte of the grammar.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void TerminalEmulator::feed(std::string_view input) {
   std::string bytes = partial_ + std::string(input);
   partial_.clear();

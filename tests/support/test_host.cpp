@@ -65,24 +65,4 @@ TestHost& useTestHost() {
   return testHost;
 }
 
-std::string rowText(const Screen& screen, int row) {
-  return cellsText(screen, row, 1, screenColumns);
-}
-
-std::string rowColours(const Screen& screen, int row) {
-  std::string colours;
-  for (const Cell& cell : screen.cells[row - 1]) {
-    int colour = cell.colour & 31;
-    colours += static_cast<char>(colour < 10 ? '0' + colour : 'A' + colour - 10);
-  }
-  return colours;
-}
-
-std::string cellsText(const Screen& screen, int row, int column, int count) {
-  std::string text;
-  for (int c = column; c < column + count && c <= screenColumns; ++c)
-    text += static_cast<char>(screen.cells[row - 1][c - 1].character);
-  return text;
-}
-
 }  // namespace lumov

@@ -40,10 +40,4 @@ class TestHost : public Host {
 // for one test; restores nothing, since every test makes its own.
 TestHost& useTestHost();
 
-// A row's characters (code page 437) and its colours (0-9 then A-V, one a cell).
-std::string rowText(const Screen& screen, int row);
-std::string rowColours(const Screen& screen, int row);
-// Characters of one row from a column on.
-std::string cellsText(const Screen& screen, int row, int column, int count);
-
 }  // namespace lumov
