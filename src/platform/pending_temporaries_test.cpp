@@ -1,7 +1,9 @@
 #include "platform/pending_temporaries.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdio>
@@ -39,8 +41,14 @@ struct PendingTemporariesTest : testing::Test {
 // The removal lets no file be created after it, for the rest of the process,
 // as a run ends with it: a test of it removes in a child process of its own,
 // whose failed checks fail the test, so that the tests after it can still
-// create files written aside.
+// create files written aside. (Windows has no fork: there the body runs in
+// the test's own process, and the tests of a binary pass one by one, as ctest
+// runs them.)
 void inAChild(const std::function<void()>& body) {
+#ifdef _WIN32
+  body();
+  return;
+#else
   std::fflush(stdout);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -52,6 +60,7 @@ void inAChild(const std::function<void()>& body) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's checks failed";
+#endif
 }
 
 TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
@@ -133,6 +142,7 @@ TEST_F(PendingTemporariesTest, RemovalNeverTakesAPathHalfWritten) {
 }
 
 // After the removal no file written aside is begun, in that process only.
+#ifndef _WIN32  // the parent untouched by its child's removal needs a child process
 TEST_F(PendingTemporariesTest, AfterTheRemovalNoneIsBegun) {
   inAChild([] {
     ASSERT_TRUE(beginCreatingTemporary());
@@ -143,6 +153,7 @@ TEST_F(PendingTemporariesTest, AfterTheRemovalNoneIsBegun) {
   ASSERT_TRUE(beginCreatingTemporary());
   endCreatingTemporary();
 }
+#endif
 
 #ifndef _WIN32  // Windows sends no signal to a thread
 TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
