@@ -377,7 +377,7 @@ void convertInTurn(Pass& pass, long k) {
 // nor past a signal held meanwhile.
 bool goesPast(const Pass& pass, const RunTimeError& failure) {
   const RunSettings& run = pass.run;
-  return run.keepGoing == "YES" && !isShortage(failure.number) && !failure.name.empty() &&
+  return settingIsOn(run.keepGoing) && !isShortage(failure.number) && !failure.name.empty() &&
          failure.name != errorLogName(run) && heldExitSignal() == 0;
 }
 
