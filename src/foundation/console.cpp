@@ -37,14 +37,14 @@ ShownLine shownLine;
 // after every entry): the number waits here, and the line is formed and
 // written before anything else touches the console, so only the last of many
 // is ever formed.
-struct HeldLine {
-  bool held = false;
+struct DeferredLine {
+  bool deferred = false;
   int numberIndex = 0;
   float number = 0;
 };
-HeldLine heldLine;
+DeferredLine deferredLine;
 
-void writeHeldLine();
+void writeDeferredLine();
 
 void blankRow(Screen& s, int row) {
   const Cell blank{' ', static_cast<unsigned char>(s.colour)};
@@ -84,23 +84,23 @@ void writeText(Screen& s, const std::string& text) {
 }  // namespace
 
 const Screen& screen() {
-  writeHeldLine();
+  writeDeferredLine();
   return theScreen;
 }
 
 void resetConsole() {
-  heldLine.held = false;
+  deferredLine.deferred = false;
   theScreen = Screen{};
   ++cellChanges;
 }
 
 void settleScreen() {
-  writeHeldLine();
+  writeDeferredLine();
   host().showNow(theScreen);
 }
 
 void clearScreen() {
-  writeHeldLine();
+  writeDeferredLine();
   host().screenEvent(theScreen, "clear");
   ++cellChanges;
   for (int row = 1; row < screenRows; ++row) blankRow(theScreen, row);
@@ -110,14 +110,14 @@ void clearScreen() {
 }
 
 void setColour(float role) {
-  writeHeldLine();
+  writeDeferredLine();
   std::int64_t colour = roundToInteger(role);
   if (colour < 0 || colour > 31) raiseRunTimeError(5, "setColour");
   theScreen.colour = static_cast<int>(colour);
 }
 
 void locate(std::int64_t row, std::int64_t column) {
-  writeHeldLine();
+  writeDeferredLine();
   if (row < 1 || row > screenRows || column < 1 || column > screenColumns) {
     raiseRunTimeError(5, "locate");
   }
@@ -127,13 +127,13 @@ void locate(std::int64_t row, std::int64_t column) {
 }
 
 void printText(const std::string& text) {
-  writeHeldLine();
+  writeDeferredLine();
   writeText(theScreen, text);
   host().screenChanged(theScreen);
 }
 
 void tabTo(std::int64_t column) {
-  writeHeldLine();
+  writeDeferredLine();
   Screen& s = theScreen;
   // Below 1 counts as 1; the remainder is taken only of positive values.
   int target = column < 1 ? 1 : static_cast<int>((column - 1) % screenColumns) + 1;
@@ -148,13 +148,13 @@ void tabTo(std::int64_t column) {
 }
 
 void lineEnd() {
-  writeHeldLine();
+  writeDeferredLine();
   advanceLine(theScreen);
   host().screenChanged(theScreen);
 }
 
 void printLine(const std::string& text) {
-  writeHeldLine();
+  writeDeferredLine();
   writeText(theScreen, text);
   advanceLine(theScreen);
   host().screenChanged(theScreen);
@@ -253,10 +253,10 @@ bool showsAllButTheNumber(std::int64_t row, std::int64_t column, const ColouredT
 void printNumberLineNow(std::int64_t row, std::int64_t column, const ColouredText* parts, int count,
                         int numberIndex, float number);
 
-// The held line formed with its number and written, as it would have been.
-void writeHeldLine() {
-  if (!heldLine.held) return;
-  heldLine.held = false;
+// The deferred line formed with its number and written, as it would have been.
+void writeDeferredLine() {
+  if (!deferredLine.deferred) return;
+  deferredLine.deferred = false;
   const ShownLine& shown = shownLine;
   // The shown texts change as the line is written: a copy of them.
   char text[screenColumns];
@@ -268,13 +268,13 @@ void writeHeldLine() {
                 std::string_view(text + start, static_cast<std::size_t>(shown.ends[i] - start))};
     start = shown.ends[i];
   }
-  printNumberLineNow(shown.row, shown.column, parts, shown.count, heldLine.numberIndex,
-                     heldLine.number);
+  printNumberLineNow(shown.row, shown.column, parts, shown.count, deferredLine.numberIndex,
+                     deferredLine.number);
 }
 
 void printNumberLineNow(std::int64_t row, std::int64_t column, const ColouredText* parts, int count,
                         int numberIndex, float number) {
-  writeHeldLine();
+  writeDeferredLine();
   char digits[printedNumberRoom];
   const char* end = writePrintedNumber(digits, number);
   ColouredText line[mostParts];
@@ -289,7 +289,7 @@ void printNumberLineNow(std::int64_t row, std::int64_t column, const ColouredTex
 // colour is valid; otherwise step by step, failures included.
 void printLineAt(std::int64_t row, std::int64_t column, const ColouredText* parts, int count) {
   if (repeatShownLine(row, column, parts, count)) return;
-  writeHeldLine();
+  writeDeferredLine();
   std::int64_t length = 0;
   int colours[mostParts];
   bool direct = count >= 1 && count <= mostParts && row >= 1 && row < screenRows - 1 &&
@@ -350,25 +350,25 @@ void printLineWithNumberAt(std::int64_t row, std::int64_t column, const Coloured
     raiseRunTimeError(5, "printLineAt");
   }
   if (!host().looksAtChanges() && showsAllButTheNumber(row, column, parts, count, numberIndex)) {
-    heldLine = HeldLine{true, numberIndex, number};
+    deferredLine = DeferredLine{true, numberIndex, number};
     return;
   }
   printNumberLineNow(row, column, parts, count, numberIndex, number);
 }
 
 std::string readKey() {
-  writeHeldLine();
+  writeDeferredLine();
   return host().readKeystroke(false);
 }
 
 void waitForKey() {
-  writeHeldLine();
+  writeDeferredLine();
   host().screenEvent(theScreen, "key");
   host().readKeystroke(true);
 }
 
 void beep() {
-  writeHeldLine();
+  writeDeferredLine();
   host().soundBell();
 }
 

@@ -39,7 +39,7 @@ struct ColouredText {
 void printLineAt(std::int64_t row, std::int64_t column, const ColouredText* parts, int count);
 // printLineAt with the part at numberIndex the printedNumber of number (its
 // text in parts is not read). A line shown over and over at one place with
-// only its number changed (a running total) is held while the host does not
+// only its number changed (a running total) is deferred while the host does not
 // look: only the last number is formed and written, before the console's next
 // other operation.
 void printLineWithNumberAt(std::int64_t row, std::int64_t column, const ColouredText* parts,

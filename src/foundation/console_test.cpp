@@ -326,7 +326,7 @@ struct LookingAwayHost : TestHost {
   void screenChanged(const Screen&) override { ++changes; }
 };
 
-// A running total printed after every entry while nobody looks: held as its
+// A running total printed after every entry while nobody looks: deferred as its
 // number, the line is formed once, and is on the screen before anything else
 // the console does, and whenever the screen is read.
 TEST(Console, ARunningTotalNobodyLooksAtIsFormedOnceWhenShown) {
