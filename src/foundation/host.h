@@ -40,7 +40,7 @@ class Host {
   // How many threads may work beside the program's own without slowing it:
   // 0 when work is not to be spread.
   virtual int spareProcessors() { return 0; }
-  // Runs work on a thread of its own, with every signal held (signals are the
+  // Runs work on a thread of its own, with every signal blocked (signals are the
   // program's to handle); false when no thread can be started. The thread
   // ends when work returns.
   virtual bool startThread(void (*work)()) {

@@ -143,7 +143,7 @@ void handleStop(int) {
 
 }  // namespace
 
-sigset_t holdExitSignals() {
+sigset_t blockExitSignals() {
   sigset_t mask, previous;
   sigemptyset(&mask);
   for (int s : exitSignals) sigaddset(&mask, s);
@@ -157,7 +157,7 @@ void restoreSignalMask(const sigset_t& mask) {
 }
 
 void setReleaseBytes(const std::string& bytes) {
-  const sigset_t mask = holdExitSignals();
+  const sigset_t mask = blockExitSignals();
   const int next = 1 - signalShared.releaseInUse.load(std::memory_order_relaxed);
   signalShared.releaseLength[next] =
       bytes.copy(signalShared.release[next], sizeof signalShared.release[next]);

@@ -2,7 +2,7 @@
 // SIGHUP, SIGQUIT, SIGABRT), a stop (Ctrl-Z) and a continue, and a new terminal
 // size. On the way out the terminal is given back, the screen log gets its exit
 // frame and nothing written aside is left behind. The handlers touch only what
-// is here, set up by the program's thread with the signals held, so they need
+// is here, set up by the program's thread with the signals blocked, so they need
 // no allocation and no lock.
 #pragma once
 
@@ -39,9 +39,9 @@ struct SignalShared {
 };
 extern SignalShared signalShared;
 
-// Holds back, from the calling thread, the signals whose handlers read the
+// Blocks, on the calling thread, the signals whose handlers read the
 // shared state; the mask before.
-sigset_t holdExitSignals();
+sigset_t blockExitSignals();
 void restoreSignalMask(const sigset_t& mask);
 // The bytes a handler sends to give the terminal back.
 void setReleaseBytes(const std::string& bytes);

@@ -76,16 +76,16 @@ bool holds(const PendingTemporary& slot, const std::string& path) {
 
 #ifdef _WIN32
 // Windows interrupts no thread: its console events come on a thread of their own.
-SignalsHeld::SignalsHeld() = default;
-SignalsHeld::~SignalsHeld() = default;
+BlockedSignals::BlockedSignals() = default;
+BlockedSignals::~BlockedSignals() = default;
 #else
-SignalsHeld::SignalsHeld() {
+BlockedSignals::BlockedSignals() {
   sigset_t all;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous_);
 }
 
-SignalsHeld::~SignalsHeld() {
+BlockedSignals::~BlockedSignals() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 #endif

@@ -12,14 +12,14 @@
 
 namespace lumov {
 
-// Every signal held back from the calling thread while it lives, so that a
+// Every signal blocked on the calling thread while it lives, so that a
 // file is never created without being remembered.
-class SignalsHeld {
+class BlockedSignals {
  public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  BlockedSignals();
+  ~BlockedSignals();
+  BlockedSignals(const BlockedSignals&) = delete;
+  BlockedSignals& operator=(const BlockedSignals&) = delete;
 
  private:
 #ifndef _WIN32

@@ -156,11 +156,11 @@ TEST_F(PendingTemporariesTest, AfterTheRemovalNoneIsBegun) {
 #endif
 
 #ifndef _WIN32  // Windows sends no signal to a thread
-TEST(SignalsHeldTest, HoldsEverySignalOfTheThreadWhileItLives) {
+TEST(BlockedSignalsTest, BlocksEverySignalOfTheThreadWhileItLives) {
   sigset_t before, during, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
   {
-    SignalsHeld held;
+    BlockedSignals blocked;
     pthread_sigmask(SIG_SETMASK, nullptr, &during);
   }
   pthread_sigmask(SIG_SETMASK, nullptr, &after);

@@ -394,7 +394,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   int error;
   bool remembered = false;
   {
-    SignalsHeld held;
+    BlockedSignals blocked;
     if (!beginCreatingTemporary()) fail(67);
     number = hostCreateTemporary(temporary);
     error = errno;

@@ -26,7 +26,7 @@ PosixHost::PosixHost(int argc, char** argv) {
 
 PosixHost::~PosixHost() {
   if (!started_ || finished_) return;
-  const sigset_t mask = holdExitSignals();
+  const sigset_t mask = blockExitSignals();
   signalShared.armed = false;
   releaseKeyboard();
   releaseTerminalOutput();
@@ -43,7 +43,7 @@ void PosixHost::start() {
   nameProgramThread();
   // No exit signal until the handlers are armed, so that none can leave the
   // terminal raw with nobody to restore it.
-  const sigset_t mask = holdExitSignals();
+  const sigset_t mask = blockExitSignals();
   // A file-size limit then fails the write (reported as a full disk) instead of
   // killing the run unreported.
   signal(SIGXFSZ, SIG_IGN);
@@ -66,7 +66,7 @@ void PosixHost::start() {
 }
 
 void PosixHost::finish(const Screen& finalScreen, const std::vector<std::string>& failureLines) {
-  const sigset_t mask = holdExitSignals();
+  const sigset_t mask = blockExitSignals();
   signalShared.armed = false;
   if (logDescriptor_ >= 0) {
     writeAll(logDescriptor_, screenLogFrame(finalScreen, "exit"));
@@ -177,7 +177,7 @@ int PosixHost::spareProcessors() {
 }
 
 bool PosixHost::startThread(void (*work)()) {
-  return startThreadWithSignalsHeld(work);
+  return startThreadWithSignalsBlocked(work);
 }
 
 void PosixHost::joinThreads() {

@@ -167,7 +167,7 @@ TEST(PosixHostTest, AnAbortOnAnotherThreadEndsTheRunAtOnce) {
   if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
   TempDir dir;
   ChildRun run = runStartedHost(dir, [](PosixHost& host) {
-    if (!startThreadWithSignalsHeld(abortAfterAWhile)) _exit(123);
+    if (!startThreadWithSignalsBlocked(abortAfterAWhile)) _exit(123);
     timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     do {

@@ -115,7 +115,7 @@ bool startOnOwnStack(void (*work)(), StartedThread& started) noexcept {
 
 }  // namespace
 
-bool startThreadWithSignalsHeld(void (*work)()) noexcept {
+bool startThreadWithSignalsBlocked(void (*work)()) noexcept {
   useOneHeap();
   StartedThreads& threads = startedThreads();
   std::lock_guard<std::mutex> held(threads.lock);

@@ -17,7 +17,7 @@ namespace lumov {
 namespace {
 
 std::atomic<int> startedThreads{0};
-std::atomic<bool> everySignalHeld{false};
+std::atomic<bool> everySignalBlocked{false};
 std::atomic<bool> onTheProgramsThread{true};
 
 void noteHowItRuns() {
@@ -27,21 +27,21 @@ void noteHowItRuns() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP, SIGUSR1}) {
     all = all && sigismember(&mask, s) == 1;
   }
-  everySignalHeld = all;
+  everySignalBlocked = all;
   onTheProgramsThread = onProgramThread();
   ++startedThreads;
 }
 
-// Signals reach the program's thread alone: a thread started beside it holds
+// Signals reach the program's thread alone: a thread started beside it blocks
 // every one, and the thread that starts it keeps its own mask.
-TEST(ThreadsTest, AThreadStartsWithEverySignalHeld) {
+TEST(ThreadsTest, AThreadStartsWithEverySignalBlocked) {
   nameProgramThread();
   sigset_t before, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  ASSERT_TRUE(startThreadWithSignalsHeld(noteHowItRuns));
+  ASSERT_TRUE(startThreadWithSignalsBlocked(noteHowItRuns));
   pthread_sigmask(SIG_SETMASK, nullptr, &after);
   while (startedThreads == 0) std::this_thread::yield();
-  EXPECT_TRUE(everySignalHeld);
+  EXPECT_TRUE(everySignalBlocked);
   EXPECT_FALSE(onTheProgramsThread);
   EXPECT_TRUE(onProgramThread());
   for (int s : {SIGINT, SIGTERM, SIGWINCH}) {
@@ -72,12 +72,12 @@ void endAfterAWhile() {
 TEST(ThreadsTest, JoiningWaitsForEveryThreadStarted) {
   nameProgramThread();
   // One round first, so that what starting threads sets up once is there.
-  ASSERT_TRUE(startThreadWithSignalsHeld(endAfterAWhile));
+  ASSERT_TRUE(startThreadWithSignalsBlocked(endAfterAWhile));
   joinStartedThreads();
   [[maybe_unused]] const long before = addressSpaceKiB();
   for (int round = 0; round < 3; ++round) {
     endedThreads = 0;
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(startThreadWithSignalsHeld(endAfterAWhile));
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(startThreadWithSignalsBlocked(endAfterAWhile));
     joinStartedThreads();
     EXPECT_EQ(endedThreads.load(), 4);
   }

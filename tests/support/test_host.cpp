@@ -46,7 +46,7 @@ int TestHost::spareProcessors() {
 }
 
 bool TestHost::startThread(void (*work)()) {
-  return startThreadWithSignalsHeld(work);
+  return startThreadWithSignalsBlocked(work);
 }
 
 void TestHost::joinThreads() {

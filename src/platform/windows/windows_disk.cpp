@@ -379,7 +379,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   DWORD code = 0;
   bool remembered = false;
   {
-    SignalsHeld held;
+    BlockedSignals blocked;
     if (!beginCreatingTemporary()) fail(67);
     handle = createTemporary(folder, temporary);
     code = GetLastError();

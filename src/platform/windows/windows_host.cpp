@@ -135,7 +135,7 @@ int WindowsHost::spareProcessors() {
 }
 
 bool WindowsHost::startThread(void (*work)()) {
-  return startThreadWithSignalsHeld(work);
+  return startThreadWithSignalsBlocked(work);
 }
 
 void WindowsHost::joinThreads() {

@@ -1,4 +1,4 @@
-// The threads of a Windows host: no signals to hold, since console events come
+// The threads of a Windows host: no signals to block, since console events come
 // on a thread of their own.
 #include <windows.h>
 
@@ -28,7 +28,7 @@ StartedThreads& startedThreads() {
 
 }  // namespace
 
-bool startThreadWithSignalsHeld(void (*work)()) noexcept {
+bool startThreadWithSignalsBlocked(void (*work)()) noexcept {
   try {
     StartedThreads& started = startedThreads();
     std::lock_guard<std::mutex> held(started.lock);
