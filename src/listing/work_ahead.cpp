@@ -79,9 +79,9 @@ void tellProgram(Workers& state) {
   if (state.programWaits) state.partsCame.notify_one();
 }
 
-void waitForWorkers(Workers& state, std::unique_lock<std::mutex>& held) {
+void waitForWorkers(Workers& state, std::unique_lock<std::mutex>& locked) {
   state.programWaits = true;
-  state.partsCame.wait(held);
+  state.partsCame.wait(locked);
   state.programWaits = false;
 }
 
@@ -94,16 +94,16 @@ ConvertedPart sparePart(Workers& state) {
 
 // One part converted, the lock held on entry and on return. A failure ends
 // the work after the parts before it.
-void convertOnce(Workers& state, WorkAhead& work, std::unique_lock<std::mutex>& held) {
+void convertOnce(Workers& state, WorkAhead& work, std::unique_lock<std::mutex>& locked) {
   ConvertedPart part = sparePart(state);
-  held.unlock();
+  locked.unlock();
   std::exception_ptr failure;
   try {
     convertPart(*work.conversion, part);
   } catch (...) {
     failure = std::current_exception();
   }
-  held.lock();
+  locked.lock();
   if (!failure && (!part.sizes.empty() || !part.reports.empty())) {
     try {
       work.parts.push_back(std::move(part));
@@ -124,54 +124,54 @@ void leaveWork(WorkAhead& work) {
 }
 
 // One old listing let go of, the lock held on entry and on return.
-void letGoOfOneOldListing(Workers& state, std::unique_lock<std::mutex>& held) {
+void letGoOfOneOldListing(Workers& state, std::unique_lock<std::mutex>& locked) {
   const std::int64_t oldListing = state.oldListings.back();
   state.oldListings.pop_back();
   ++state.busyThreads;
-  held.unlock();
+  locked.unlock();
   disk().letGo(oldListing);
-  held.lock();
+  locked.lock();
   --state.busyThreads;
 }
 
 // The first work queued converted until it finishes, is given up or the
 // workers end, the lock held on entry and on return.
-void workOnNext(Workers& state, std::unique_lock<std::mutex>& held) {
+void workOnNext(Workers& state, std::unique_lock<std::mutex>& locked) {
   std::shared_ptr<WorkAhead> work = std::move(state.queue.front());
   state.queue.pop_front();
   ++state.busyThreads;
   work->state = WorkState::working;
   while (work->state == WorkState::working && !state.ending) {
     if (work->parts.size() >= partsAhead) {
-      state.roomCame.wait(held);
+      state.roomCame.wait(locked);
       continue;
     }
-    convertOnce(state, *work, held);
+    convertOnce(state, *work, locked);
     tellProgram(state);
   }
   leaveWork(*work);
   tellProgram(state);
   // A work given up is let go here, its files closed on this thread.
-  held.unlock();
+  locked.unlock();
   work.reset();
-  held.lock();
+  locked.lock();
   --state.busyThreads;
 }
 
 void workerLoop() {
   Workers& state = workers();
-  std::unique_lock<std::mutex> held(state.lock);
+  std::unique_lock<std::mutex> locked(state.lock);
   for (;;) {
     // The old listings left are the program's to let go of.
     if (state.ending) return;
     if (!state.oldListings.empty()) {
-      letGoOfOneOldListing(state, held);
+      letGoOfOneOldListing(state, locked);
     } else if (state.queue.empty()) {
       ++state.idleThreads;
-      state.workToDo.wait(held);
+      state.workToDo.wait(locked);
       --state.idleThreads;
     } else {
-      workOnNext(state, held);
+      workOnNext(state, locked);
     }
   }
 }
@@ -218,7 +218,7 @@ void stop(Workers& state, WorkAhead& work) {
 
 int workersAtHand() {
   Workers& state = workers();
-  std::lock_guard<std::mutex> held(state.lock);
+  std::lock_guard<std::mutex> locked(state.lock);
   return startWorkers(state);
 }
 
@@ -226,7 +226,7 @@ void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept {
   if (oldListing == 0) return;
   Workers& state = workers();
   {
-    std::lock_guard<std::mutex> held(state.lock);
+    std::lock_guard<std::mutex> locked(state.lock);
     if (state.threads > 0 && static_cast<int>(state.oldListings.size()) < directoriesAhead) {
       try {
         state.oldListings.push_back(oldListing);
@@ -244,7 +244,7 @@ void letGoOfOldListings() noexcept {
   Workers& state = workers();
   std::vector<std::int64_t> oldListings;
   {
-    std::lock_guard<std::mutex> held(state.lock);
+    std::lock_guard<std::mutex> locked(state.lock);
     oldListings.swap(state.oldListings);
   }
   for (const std::int64_t oldListing : oldListings) disk().letGo(oldListing);
@@ -254,7 +254,7 @@ void endWorkers() noexcept {
   checkProgramThread();
   Workers& state = workers();
   {
-    std::lock_guard<std::mutex> held(state.lock);
+    std::lock_guard<std::mutex> locked(state.lock);
     state.ending = true;
     state.workToDo.notify_all();
     state.roomCame.notify_all();
@@ -262,7 +262,7 @@ void endWorkers() noexcept {
   host().joinThreads();
   std::vector<ConvertedPart> spareParts;
   {
-    std::lock_guard<std::mutex> held(state.lock);
+    std::lock_guard<std::mutex> locked(state.lock);
     state.ending = false;
     state.threads = 0;
     state.spareParts.swap(spareParts);
@@ -276,7 +276,7 @@ int worksNotLetGo() noexcept {
 
 bool workersIdle() {
   Workers& state = workers();
-  std::lock_guard<std::mutex> held(state.lock);
+  std::lock_guard<std::mutex> locked(state.lock);
   return state.busyThreads == 0 && state.oldListings.empty();
 }
 
@@ -284,7 +284,7 @@ std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> c
   auto work = std::make_shared<WorkAhead>();
   work->conversion = std::move(conversion);
   Workers& state = workers();
-  std::lock_guard<std::mutex> held(state.lock);
+  std::lock_guard<std::mutex> locked(state.lock);
   startWorkers(state);
   state.queue.push_back(work);
   // Only idle workers wait here; a busy one looks at the queue when it is done.
@@ -298,7 +298,7 @@ DirectoryConversion& conversionOf(WorkAhead& work) {
 
 bool takePart(WorkAhead& work, ConvertedPart& part) {
   Workers& state = workers();
-  std::unique_lock<std::mutex> held(state.lock);
+  std::unique_lock<std::mutex> locked(state.lock);
   keepSpare(state, part);
   for (;;) {
     if (!work.parts.empty()) {
@@ -313,17 +313,17 @@ bool takePart(WorkAhead& work, ConvertedPart& part) {
       // they take work in the order started, so the work in turn has one.
       unqueue(state, work);
       work.state = WorkState::working;
-      convertOnce(state, work, held);
+      convertOnce(state, work, locked);
       leaveWork(work);
     } else {
-      waitForWorkers(state, held);
+      waitForWorkers(state, locked);
     }
   }
 }
 
 std::exception_ptr failureOf(WorkAhead& work) {
   Workers& state = workers();
-  std::lock_guard<std::mutex> held(state.lock);
+  std::lock_guard<std::mutex> locked(state.lock);
   return work.failure;
 }
 
@@ -332,7 +332,7 @@ void abandonWork(std::shared_ptr<WorkAhead> work) noexcept {
   if (!work) return;
   checkProgramThread();
   Workers& state = workers();
-  std::lock_guard<std::mutex> held(state.lock);
+  std::lock_guard<std::mutex> locked(state.lock);
   stop(state, *work);
   // The last one to let go closes its files and removes its listing written
   // aside: here, or on the worker that has it, at its next line. What is left
@@ -343,11 +343,11 @@ void stopWorkAndWait(std::shared_ptr<WorkAhead> work) noexcept {
   if (!work) return;
   checkProgramThread();
   Workers& state = workers();
-  std::unique_lock<std::mutex> held(state.lock);
+  std::unique_lock<std::mutex> locked(state.lock);
   stop(state, *work);
   // Bounded: a worker stops at its next line, and works ahead only on regular files.
-  while (work->state == WorkState::stopping) waitForWorkers(state, held);
-  held.unlock();
+  while (work->state == WorkState::stopping) waitForWorkers(state, locked);
+  locked.unlock();
   // No worker touches them now; one may still hold the work a moment longer.
   abandonFile(work->conversion->input);
   abandonFile(work->conversion->listing);

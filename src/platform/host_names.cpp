@@ -356,7 +356,7 @@ std::vector<std::string> directoryNames(int directory) {
   if (!hostStatusAt(directory, ".", info)) fail(errorForLookup(errno));
   const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
   {
-    std::lock_guard<std::mutex> held(scannedLock);
+    std::lock_guard<std::mutex> locked(scannedLock);
     auto& scanned = scannedDirectories();
     auto known = scanned.find(key);
     if (known != scanned.end() && sameTime(known->second.modified, modificationTime(info))) {
@@ -371,7 +371,7 @@ std::vector<std::string> directoryNames(int directory) {
   clock_gettime(CLOCK_REALTIME, &now);
   // Read too soon after a change to be kept.
   if (now.tv_sec <= modificationTime(info).tv_sec + 1) return names;
-  std::lock_guard<std::mutex> held(scannedLock);
+  std::lock_guard<std::mutex> locked(scannedLock);
   auto& scanned = scannedDirectories();
   if (scanned.size() >= 64) scanned.clear();
   scanned[key] = ScannedDirectory{modificationTime(info), names};

@@ -118,7 +118,7 @@ FilesThatMayWait& filesThatMayWait() {
 
 void noteFileThatMayWait(int descriptor) {
   FilesThatMayWait& files = filesThatMayWait();
-  std::lock_guard<std::mutex> held(files.lock);
+  std::lock_guard<std::mutex> locked(files.lock);
   files.descriptors.push_back(descriptor);
   files.any = true;
 }
@@ -126,7 +126,7 @@ void noteFileThatMayWait(int descriptor) {
 bool mayWaitOn(int descriptor) {
   FilesThatMayWait& files = filesThatMayWait();
   if (!files.any.load(std::memory_order_relaxed)) return false;
-  std::lock_guard<std::mutex> held(files.lock);
+  std::lock_guard<std::mutex> locked(files.lock);
   return std::find(files.descriptors.begin(), files.descriptors.end(), descriptor) !=
          files.descriptors.end();
 }
@@ -134,7 +134,7 @@ bool mayWaitOn(int descriptor) {
 void forgetFileThatMayWait(int descriptor) {
   FilesThatMayWait& files = filesThatMayWait();
   if (!files.any.load(std::memory_order_relaxed)) return;
-  std::lock_guard<std::mutex> held(files.lock);
+  std::lock_guard<std::mutex> locked(files.lock);
   std::erase(files.descriptors, descriptor);
   files.any = !files.descriptors.empty();
 }

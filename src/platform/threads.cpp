@@ -118,7 +118,7 @@ bool startOnOwnStack(void (*work)(), StartedThread& started) noexcept {
 bool startThreadWithSignalsBlocked(void (*work)()) noexcept {
   useOneHeap();
   StartedThreads& threads = startedThreads();
-  std::lock_guard<std::mutex> held(threads.lock);
+  std::lock_guard<std::mutex> locked(threads.lock);
   try {
     threads.threads.reserve(threads.threads.size() + 1);
   } catch (...) {
@@ -139,7 +139,7 @@ void joinStartedThreads() noexcept {
   StartedThreads& threads = startedThreads();
   std::vector<StartedThread> ending;
   {
-    std::lock_guard<std::mutex> held(threads.lock);
+    std::lock_guard<std::mutex> locked(threads.lock);
     ending.swap(threads.threads);
   }
   for (StartedThread& started : ending) {

@@ -230,7 +230,7 @@ std::string keystrokeOf(const INPUT_RECORD& record) {
 
 void redrawIfResized() {
   const Screen* screen = console.screen.load(std::memory_order_acquire);
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   int rows = 0;
   int columns = 0;
   if (!readConsoleSize(rows, columns)) return;
@@ -302,7 +302,7 @@ void noteScreen(const Screen& screen) {
 
 void drawConsoleNow(const Screen& screen) {
   if (!console.drawing) return;
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   if (!console.released) drawLocked(screen);
 }
 
@@ -317,7 +317,7 @@ bool consoleDrawingDue() {
 void writePlainConsoleScreen(const Screen& screen, bool page) {
   std::string text = plainScreenText(screen);
   if (page) text += "\f\n";
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   writeHandle(console.output, text.data(), text.size());
 }
 
@@ -330,18 +330,18 @@ void writeScreenLogFrame(const Screen& screen, const char* event) {
 }
 
 void writeScreenLog(const std::string& bytes) {
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   writeHandle(console.log, bytes.data(), bytes.size());
 }
 
 void writeStandardError(const std::string& bytes) {
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   writeHandle(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), bytes.size());
 }
 
 void ringConsoleBell() {
   if (!console.drawing) return;
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   writeConsoleText("\a");
 }
 
@@ -354,7 +354,7 @@ std::string nextConsoleKeystroke(bool wait) {
 }
 
 void finishConsole(const Screen& finalScreen) {
-  std::lock_guard<std::recursive_mutex> held(console.lock);
+  std::lock_guard<std::recursive_mutex> locked(console.lock);
   writeScreenLogFrame(finalScreen, "exit");
   if (console.log != INVALID_HANDLE_VALUE) CloseHandle(console.log);
   console.log = INVALID_HANDLE_VALUE;

@@ -46,7 +46,7 @@ OpenFiles& openFiles() {
 
 int keep(HANDLE handle) {
   OpenFiles& files = openFiles();
-  std::lock_guard<std::mutex> held(files.lock);
+  std::lock_guard<std::mutex> locked(files.lock);
   auto free = std::find(files.handles.begin(), files.handles.end(), INVALID_HANDLE_VALUE);
   if (free != files.handles.end()) {
     *free = handle;
@@ -58,7 +58,7 @@ int keep(HANDLE handle) {
 
 HANDLE handleOf(int descriptor) {
   OpenFiles& files = openFiles();
-  std::lock_guard<std::mutex> held(files.lock);
+  std::lock_guard<std::mutex> locked(files.lock);
   if (descriptor < 0 || static_cast<std::size_t>(descriptor) >= files.handles.size()) {
     return INVALID_HANDLE_VALUE;
   }
@@ -67,7 +67,7 @@ HANDLE handleOf(int descriptor) {
 
 HANDLE forget(int descriptor) {
   OpenFiles& files = openFiles();
-  std::lock_guard<std::mutex> held(files.lock);
+  std::lock_guard<std::mutex> locked(files.lock);
   if (descriptor < 0 || static_cast<std::size_t>(descriptor) >= files.handles.size()) {
     return INVALID_HANDLE_VALUE;
   }

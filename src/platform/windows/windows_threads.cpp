@@ -31,7 +31,7 @@ StartedThreads& startedThreads() {
 bool startThreadWithSignalsBlocked(void (*work)()) noexcept {
   try {
     StartedThreads& started = startedThreads();
-    std::lock_guard<std::mutex> held(started.lock);
+    std::lock_guard<std::mutex> locked(started.lock);
     started.threads.emplace_back(work);
     return true;
   } catch (...) {
@@ -43,7 +43,7 @@ void joinStartedThreads() noexcept {
   StartedThreads& started = startedThreads();
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> held(started.lock);
+    std::lock_guard<std::mutex> locked(started.lock);
     threads.swap(started.threads);
   }
   for (std::thread& thread : threads) {
