@@ -388,22 +388,24 @@ void checkOrder(const SweepArea& swept, const Baseline& base, const Tree& after,
   const std::vector<std::string> lines = linesOf(log.substr(oldLog.size()));
   const std::vector<std::string> cleanLines =
       linesOf(swept.keepsOldLog ? base.cleanLogTail : base.cleanLog);
-  std::size_t held = 0;
-  while (held < lines.size() && held < cleanLines.size() && lines[held] == cleanLines[held]) ++held;
-  for (std::size_t i = held; i < lines.size(); ++i) {
+  std::size_t matching = 0;
+  while (matching < lines.size() && matching < cleanLines.size() &&
+         lines[matching] == cleanLines[matching])
+    ++matching;
+  for (std::size_t i = matching; i < lines.size(); ++i) {
     if (!failureMessages().count(lines[i])) {
       problems << "log line \"" << lines[i] << "\" out of the directories' order\n";
       break;
     }
   }
-  for (std::size_t i = held; i < cleanLines.size(); ++i) {
+  for (std::size_t i = matching; i < cleanLines.size(); ++i) {
     if (directoryOfLine(swept, cleanLines[i]) <= m && directoryOfLine(swept, cleanLines[i]) > 0) {
       problems << "the log lacks \"" << cleanLines[i] << "\", though " << swept.listings[m - 1]
                << " is new\n";
       break;
     }
   }
-  const int lastLogged = held == 0 ? 0 : directoryOfLine(swept, lines[held - 1]);
+  const int lastLogged = matching == 0 ? 0 : directoryOfLine(swept, lines[matching - 1]);
   if (lastLogged > m + 1) {
     problems << "the log holds lines up to directory " << lastLogged << ", the new listings end at "
              << m << "\n";

@@ -128,23 +128,25 @@ std::string orderProblems(const TempDir& area, const ManyDirectories& shape,
     const std::vector<std::string> lines = logLines(log.substr(earlierLog.size()));
     if (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0)
       problems << "the log ends in half a line\n";
-    std::size_t held = 0;
-    while (held < lines.size() && held < finished.logLines.size() &&
-           lines[held] == finished.logLines[held])
-      ++held;
-    if (held < lines.size()) {
-      problems << "log line " << held + 1 << " is \"" << lines[held] << "\", not the run's \""
-               << (held < finished.logLines.size() ? finished.logLines[held] : "(none)") << "\"\n";
+    std::size_t matching = 0;
+    while (matching < lines.size() && matching < finished.logLines.size() &&
+           lines[matching] == finished.logLines[matching])
+      ++matching;
+    if (matching < lines.size()) {
+      problems << "log line " << matching + 1 << " is \"" << lines[matching]
+               << "\", not the run's \""
+               << (matching < finished.logLines.size() ? finished.logLines[matching] : "(none)")
+               << "\"\n";
     }
     // Every line of 1..m, nothing of m + 2 and later.
-    for (std::size_t i = held; i < finished.logLines.size(); ++i) {
+    for (std::size_t i = matching; i < finished.logLines.size(); ++i) {
       if (directoryOfLogLine(finished.logLines[i]) <= m) {
         problems << "the log lacks \"" << finished.logLines[i] << "\" of directory "
                  << directoryOfLogLine(finished.logLines[i]) << ", whose listing is new\n";
         break;
       }
     }
-    const int lastLogged = held == 0 ? 0 : directoryOfLogLine(lines[held - 1]);
+    const int lastLogged = matching == 0 ? 0 : directoryOfLogLine(lines[matching - 1]);
     if (lastLogged > m + 1) {
       problems << "the log holds lines up to directory " << lastLogged << ", though dir" << m + 1
                << " is old\n";
