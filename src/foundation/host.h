@@ -32,8 +32,8 @@ class Host {
   // "" at once when input is exhausted.
   virtual std::string readKeystroke(bool wait) = 0;
   virtual void soundBell() = 0;
-  // Ends the run as that signal, held while finished work was put in place
-  // (held_exit.h), would have ended it: the screen log's exit frame, the
+  // Ends the run as that signal, deferred while finished work was put in place
+  // (deferred_exit.h), would have ended it: the screen log's exit frame, the
   // terminal released, nothing written aside left behind. Never returns.
   [[noreturn]] virtual void endBySignal(int signalNumber);
 

@@ -11,9 +11,9 @@
 #include "errors/errors.h"
 #include "errors/log_writer.h"
 #include "foundation/console.h"
+#include "foundation/deferred_exit.h"
 #include "foundation/disk.h"
 #include "foundation/files.h"
-#include "foundation/held_exit.h"
 #include "foundation/host.h"
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
@@ -188,7 +188,7 @@ bool roomToWriteAside(const ListingInTurn& inTurn) {
 // turn, where the failure counts.
 void openAhead(Pass& pass, long inTurnNumber, const ListingInTurn& inTurn) {
   RunSettings& run = pass.run;
-  if (!pass.workingAhead || heldExitSignal() != 0) return;
+  if (!pass.workingAhead || deferredExitSignal() != 0) return;
   if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
   while (static_cast<long>(pass.ahead.size()) < directoriesAhead && roomToWriteAside(inTurn) &&
          static_cast<double>(pass.nextToOpen) <= run.lastDirectory &&
@@ -266,13 +266,13 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
 
 // The directory in turn the signal handler looks at: the next one once this
 // one is in place, when it is already being converted ahead.
-OrderPlace placeAhead(const Pass& pass, long k) {
+Ticket ticketAhead(const Pass& pass, long k) {
   if (pass.ahead.empty() || pass.ahead.front().number != k) return 0;
-  return conversionOf(*pass.ahead.front().work).place;
+  return conversionOf(*pass.ahead.front().work).ticket;
 }
 
 void nameNextInTurn(Pass& pass, long next) {
-  nameDirectoryInTurn(placeAhead(pass, next));
+  nameDirectoryInTurn(ticketAhead(pass, next));
 }
 
 // The directory in turn, from showing it to its listing in place.
@@ -310,7 +310,7 @@ Turn beginTurn(Pass& pass, long k) {
 // to be done again here, where its failures count.
 bool placeWorkAhead(Pass& pass, Turn& turn) {
   DirectoryConversion& ahead = conversionOf(*turn.work);
-  nameDirectoryInTurn(ahead.place);
+  nameDirectoryInTurn(ahead.ticket);
   openAhead(pass, turn.number, turn.listing);
   AttemptCounts counts{turn.visible};
   if (showWorkAhead(pass, *turn.work, counts)) {
@@ -326,7 +326,7 @@ bool placeWorkAhead(Pass& pass, Turn& turn) {
 // The directory converted on this thread, in its turn, and put in place.
 void placeConvertedHere(Pass& pass, Turn& turn) {
   const std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, turn.names, false);
-  nameDirectoryInTurn(c->place);
+  nameDirectoryInTurn(c->ticket);
   openConversion(*c);
   turn.listing.place = replacementPlace(c->listing);
   turn.listing.writtenHere = true;
@@ -374,11 +374,11 @@ void convertInTurn(Pass& pass, long k) {
 // KG=YES goes past a failure in the directory's own files (its files.bbs,
 // listing, uploads or file list: a failure that names a file other than the
 // log), but never past a shortage, which the next directory would meet too,
-// nor past a signal held meanwhile.
+// nor past a signal deferred meanwhile.
 bool goesPast(const Pass& pass, const RunTimeError& failure) {
   const RunSettings& run = pass.run;
   return settingIsOn(run.keepGoing) && !isShortage(failure.number) && !failure.name.empty() &&
-         failure.name != errorLogName(run) && heldExitSignal() == 0;
+         failure.name != errorLogName(run) && deferredExitSignal() == 0;
 }
 
 // The failure reported without a banner or a wait: standard error's line,
@@ -406,7 +406,7 @@ void syncPlacedListingsQuietly() noexcept {
   }
 }
 
-// The pass's part of ending the run by the signal held: the listings in place
+// The pass's part of ending the run by the signal deferred: the listings in place
 // stay and are made durable, everything ahead is given up; the host then ends
 // the run as the signal would have.
 [[noreturn]] void endPassBySignal(Pass& pass, int signalNumber) {
@@ -444,10 +444,10 @@ void convertEveryDirectory(Pass& pass) {
       if (!goesPast(pass, failure)) throw;
       goPast(pass, k, failure);
     }
-    // A signal held while this directory was put in place: the run ends
+    // A signal deferred while this directory was put in place: the run ends
     // here, unless the next was converted before it came.
-    if (const int signalNumber = heldExitSignal()) {
-      if (!isConverted(placeAhead(pass, k + 1))) endPassBySignal(pass, signalNumber);
+    if (const int signalNumber = deferredExitSignal()) {
+      if (!isConverted(ticketAhead(pass, k + 1))) endPassBySignal(pass, signalNumber);
     }
   }
 }
@@ -466,8 +466,8 @@ void runConversionPass(RunSettings& run) {
   } catch (...) {
     endWorkAhead(pass);
     syncPlacedListingsQuietly();
-    // A signal held while this directory was put in place came first.
-    if (const int signalNumber = heldExitSignal()) endPassBySignal(pass, signalNumber);
+    // A signal deferred while this directory was put in place came first.
+    if (const int signalNumber = deferredExitSignal()) endPassBySignal(pass, signalNumber);
     throw;
   }
 }

@@ -3,8 +3,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/deferred_exit.h"
 #include "foundation/disk.h"
-#include "foundation/held_exit.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "listing/directory_opening.h"
@@ -87,7 +87,7 @@ void endConversion(DirectoryConversion& c, ConvertedPart& part) {
   }
   makeDurable(c.listing);
   c.ended = true;
-  markConverted(c.place);
+  markConverted(c.ticket);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/deferred_exit.h"
 #include "foundation/files.h"
-#include "foundation/held_exit.h"
 #include "listing/directory_files.h"
 #include "listing/listing_entry.h"
 
@@ -87,8 +87,8 @@ struct DirectoryConversion {
   // The work is given up: a conversion stops at its next line, unfinished.
   std::atomic<bool> stopRequested{false};
   // Marked converted once ended, unless a signal that ends the run came first
-  // (held_exit.h).
-  OrderPlace place = 0;
+  // (deferred_exit.h).
+  Ticket ticket = 0;
 };
 
 // Up to a few thousand lines converted into the listing, what they give

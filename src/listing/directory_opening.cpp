@@ -54,7 +54,7 @@ std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
   c->logging = errorLogWritten(run);
   c->checkFiles = checksFiles(run);
   c->ahead = ahead;
-  c->place = takeOrderPlace();
+  c->ticket = takeTicket();
   return c;
 }
 

@@ -81,7 +81,7 @@ class WorkAheadTest : public testing::Test {
     c->noDescriptionText = "none";
     c->logging = true;
     c->ahead = ahead;
-    c->place = takeOrderPlace();
+    c->ticket = takeTicket();
     return c;
   }
 
@@ -125,7 +125,7 @@ TEST_F(WorkAheadTest, AWorkerGivesThePartsTheProgramWouldConvert) {
   EXPECT_EQ(failureOf(*work), nullptr);
   EXPECT_GE(parts, 3);
   ASSERT_TRUE(conversionOf(*work).ended);
-  EXPECT_TRUE(isConverted(conversionOf(*work).place));
+  EXPECT_TRUE(isConverted(conversionOf(*work).ticket));
   closeFile(conversionOf(*work).input);
   disk().letGo(putInPlace(conversionOf(*work).listing));
   abandonWork(std::move(work));

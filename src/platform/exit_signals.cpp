@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "foundation/held_exit.h"
+#include "foundation/deferred_exit.h"
 #include "platform/pending_temporaries.h"
 #include "platform/terminal_output.h"
 #include "platform/threads.h"
@@ -99,7 +99,7 @@ void handleExitSignal(int signalNumber) {
   }
   // A directory converted to its end is put in place first; the program then
   // ends as this signal would.
-  if (keepsFinishedWork(signalNumber) && holdExitSignal(signalNumber)) {
+  if (keepsFinishedWork(signalNumber) && deferExit(signalNumber)) {
     errno = savedErrno;
     return;
   }

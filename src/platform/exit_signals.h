@@ -55,7 +55,7 @@ void restoreSignalHandlers();
 // Wakes a wait for a key, which then redraws; never blocks.
 void wakeWait() noexcept;
 
-// The end of a run by a signal that came or was held (held_exit.h), or by a
+// The end of a run by a signal that came or was deferred (deferred_exit.h), or by a
 // terminal keyboard that hung up: the screen log's exit frame, the terminal
 // given back, the files written aside removed, then the signal's own end,
 // status 129 for a hang-up. Only calls that are safe in a signal handler.

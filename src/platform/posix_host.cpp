@@ -158,7 +158,7 @@ void PosixHost::soundBell() {
   if (logDescriptor_ >= 0) writeAll(logDescriptor_, "=== beep\n", 9);
 }
 
-// A signal held while finished work was put in place ends the run now, as its
+// A signal deferred while finished work was put in place ends the run now, as its
 // handler would have: the terminal first shows the screen of the exit frame.
 void PosixHost::endBySignal(int signalNumber) {
   sigset_t all;

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/held_exit.h"
+#include "foundation/deferred_exit.h"
 #include "platform/pending_temporaries.h"
 #include "platform/threads.h"
 #include "support/temp_dir.h"
@@ -97,7 +97,7 @@ bool endsWithExitFrame(const std::string& log) {
   return log.compare(firstRow, 1, "X") == 0;
 }
 
-// A signal held while finished work was put in place ends the run as the
+// A signal deferred while finished work was put in place ends the run as the
 // signal would have: the exit frame, nothing written aside, then the signal's
 // own end, 129 for a hang-up.
 TEST(PosixHostTest, AnEndBySignalIsTheSignalsOwn) {
@@ -118,14 +118,14 @@ TEST(PosixHostTest, AnEndBySignalIsTheSignalsOwn) {
 }
 
 // While the directory in turn is converted to its end, an ending signal only
-// notes itself; at any other moment, and for a signal that keeps nothing, the
+// defers itself; at any other moment, and for a signal that keeps nothing, the
 // run ends at once.
 TEST(PosixHostTest, AnEndingSignalWaitsOnlyForADirectoryConvertedToItsEnd) {
   if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
   const struct {
     int signalNumber;
     bool converted;
-    bool held;
+    bool deferred;
   } cases[] = {
       {SIGTERM, true, true},   {SIGINT, true, true},   {SIGHUP, true, true},
       {SIGTERM, false, false}, {SIGHUP, false, false}, {SIGQUIT, true, false},
@@ -134,16 +134,16 @@ TEST(PosixHostTest, AnEndingSignalWaitsOnlyForADirectoryConvertedToItsEnd) {
     SCOPED_TRACE(testing::Message() << c.signalNumber << (c.converted ? " converted" : ""));
     TempDir dir;
     ChildRun run = runStartedHost(dir, [&](PosixHost& host) {
-      const OrderPlace place = takeOrderPlace();
-      if (c.converted) markConverted(place);
-      nameDirectoryInTurn(place);
+      const Ticket ticket = takeTicket();
+      if (c.converted) markConverted(ticket);
+      nameDirectoryInTurn(ticket);
       raise(c.signalNumber);
-      if (heldExitSignal() != c.signalNumber) _exit(124);
-      close(open((std::string(getenv("LUMOV_SCREEN_LOG")) + ".held").c_str(), O_WRONLY | O_CREAT,
-                 0644));
-      host.endBySignal(heldExitSignal());
+      if (deferredExitSignal() != c.signalNumber) _exit(124);
+      close(open((std::string(getenv("LUMOV_SCREEN_LOG")) + ".deferred").c_str(),
+                 O_WRONLY | O_CREAT, 0644));
+      host.endBySignal(deferredExitSignal());
     });
-    EXPECT_EQ(dir.exists("screen.log.held"), c.held);
+    EXPECT_EQ(dir.exists("screen.log.deferred"), c.deferred);
     if (c.signalNumber == SIGHUP) {
       EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 129) << run.status;
     } else {

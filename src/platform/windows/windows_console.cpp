@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/cp437.h"
-#include "foundation/held_exit.h"
+#include "foundation/deferred_exit.h"
 #include "foundation/host.h"
 #include "platform/pending_temporaries.h"
 #include "platform/screen_log.h"
@@ -188,12 +188,12 @@ void releaseLocked() {
 
 // Ctrl-C and Ctrl-Break are SIGINT (2), closing the console a hang-up (1), a
 // log-off or shut-down SIGTERM (15). A signal that waits for finished work is
-// only noted; the program's thread ends the run.
+// only deferred; the program's thread ends the run.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   int signalNumber = 15;
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) signalNumber = 2;
   if (event == CTRL_CLOSE_EVENT) signalNumber = 1;
-  if (holdExitSignal(signalNumber)) return TRUE;
+  if (deferExit(signalNumber)) return TRUE;
   endConsoleRun(signalNumber);
 }
 

@@ -32,7 +32,7 @@ std::string nextConsoleKeystroke(bool wait);
 
 // The exit frame, the console released, the screen log closed.
 void finishConsole(const Screen& finalScreen);
-// A run ended by a console event or a held signal: the exit frame, the
+// A run ended by a console event or a deferred signal: the exit frame, the
 // console released, nothing written aside left, status 128 + the signal.
 [[noreturn]] void endConsoleRun(int signalNumber) noexcept;
 

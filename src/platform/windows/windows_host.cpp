@@ -123,7 +123,7 @@ void WindowsHost::soundBell() {
   if (writesScreenLog()) writeScreenLog("=== beep\n");
 }
 
-// A signal held while finished work was put in place ends the run now: the
+// A signal deferred while finished work was put in place ends the run now: the
 // console first shows the screen of the exit frame.
 void WindowsHost::endBySignal(int signalNumber) {
   endConsoleRun(signalNumber);
