@@ -3,6 +3,7 @@
 // Everything above this layer is host-free.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/clock.h"
@@ -32,10 +33,31 @@ class Host {
   // "" at once when input is exhausted.
   virtual std::string readKeystroke(bool wait) = 0;
   virtual void soundBell() = 0;
-  // Ends the run as that signal, deferred while finished work was put in place
-  // (deferred_exit.h), would have ended it: the screen log's exit frame, the
-  // terminal released, nothing written aside left behind. Never returns.
+
+  // An ending signal that keeps finished work (SIGINT, SIGTERM, SIGHUP) is
+  // deferred while the work in turn is finished but not yet made visible: the
+  // program makes it visible, then ends the run (endBySignal). At any other
+  // moment the signal ends the run at once. Work is named by a number below
+  // 2^31 that the host only compares, 0 for none. The host's handler reads
+  // what these write while they run: they neither lock nor allocate.
+  //
+  // The program's thread: the work now in turn, and whether it is finished.
+  virtual void nameWorkInTurn(std::uint32_t work, bool finished) noexcept {
+    (void)work;
+    (void)finished;
+  }
+  // Any thread: that work is finished; nothing when another is in turn.
+  virtual void noteWorkFinished(std::uint32_t work) noexcept { (void)work; }
+  // Any thread: the ending signal deferred, 0 while none came.
+  virtual int deferredExitSignal() noexcept { return 0; }
+  // Ends the run as that signal, deferred while finished work was made
+  // visible, would have ended it: the screen log's exit frame, the terminal
+  // released, nothing written aside left behind. Never returns.
   [[noreturn]] virtual void endBySignal(int signalNumber);
+  // How many files written aside the host can remember at once, to remove
+  // them should a signal end the run: the program never writes more aside at
+  // once. One, for the directory in turn, where no work is spread.
+  virtual int roomForFilesWrittenAside() { return 1; }
 
   // How many threads may work beside the program's own without slowing it:
   // 0 when work is not to be spread.

@@ -1,5 +1,6 @@
 #include "listing/conversion_pass.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -11,18 +12,18 @@
 #include "errors/errors.h"
 #include "errors/log_writer.h"
 #include "foundation/console.h"
-#include "foundation/deferred_exit.h"
 #include "foundation/disk.h"
 #include "foundation/files.h"
 #include "foundation/host.h"
 #include "foundation/numbers.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
-#include "foundation/work_bounds.h"
+#include "listing/conversion_tickets.h"
 #include "listing/directory_conversion.h"
 #include "listing/directory_opening.h"
 #include "listing/pass_display.h"
 #include "listing/work_ahead.h"
+#include "listing/work_bounds.h"
 
 namespace lumov {
 
@@ -175,11 +176,12 @@ std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const Dir
   return c;
 }
 
-// Room for one more file written aside: each work not yet let go of holds
-// at most one (a work given up and not yet let go of included), and so does
-// the directory in turn.
+// Room for one more file written aside, within the bound and the host's
+// room: each work not yet let go of holds at most one (a work given up and
+// not yet let go of included), and so does the directory in turn.
 bool roomToWriteAside(const ListingInTurn& inTurn) {
-  return worksNotLetGo() + (inTurn.writtenHere ? 1 : 0) < filesWrittenAside;
+  const int room = std::min(filesWrittenAside, host().roomForFilesWrittenAside());
+  return worksNotLetGo() + (inTurn.writtenHere ? 1 : 0) < room;
 }
 
 // More directories opened ahead, up to the bound, in order. One that cannot
@@ -188,7 +190,7 @@ bool roomToWriteAside(const ListingInTurn& inTurn) {
 // turn, where the failure counts.
 void openAhead(Pass& pass, long inTurnNumber, const ListingInTurn& inTurn) {
   RunSettings& run = pass.run;
-  if (!pass.workingAhead || deferredExitSignal() != 0) return;
+  if (!pass.workingAhead || host().deferredExitSignal() != 0) return;
   if (pass.nextToOpen <= inTurnNumber) pass.nextToOpen = inTurnNumber + 1;
   while (static_cast<long>(pass.ahead.size()) < directoriesAhead && roomToWriteAside(inTurn) &&
          static_cast<double>(pass.nextToOpen) <= run.lastDirectory &&
@@ -378,7 +380,7 @@ void convertInTurn(Pass& pass, long k) {
 bool goesPast(const Pass& pass, const RunTimeError& failure) {
   const RunSettings& run = pass.run;
   return settingIsOn(run.keepGoing) && !isShortage(failure.number) && !failure.name.empty() &&
-         failure.name != errorLogName(run) && deferredExitSignal() == 0;
+         failure.name != errorLogName(run) && host().deferredExitSignal() == 0;
 }
 
 // The failure reported without a banner or a wait: standard error's line,
@@ -446,7 +448,7 @@ void convertEveryDirectory(Pass& pass) {
     }
     // A signal deferred while this directory was put in place: the run ends
     // here, unless the next was converted before it came.
-    if (const int signalNumber = deferredExitSignal()) {
+    if (const int signalNumber = host().deferredExitSignal()) {
       if (!isConverted(ticketAhead(pass, k + 1))) endPassBySignal(pass, signalNumber);
     }
   }
@@ -467,7 +469,7 @@ void runConversionPass(RunSettings& run) {
     endWorkAhead(pass);
     syncPlacedListingsQuietly();
     // A signal deferred while this directory was put in place came first.
-    if (const int signalNumber = deferredExitSignal()) endPassBySignal(pass, signalNumber);
+    if (const int signalNumber = host().deferredExitSignal()) endPassBySignal(pass, signalNumber);
     throw;
   }
 }

@@ -16,9 +16,8 @@
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
-#include "foundation/work_bounds.h"
 #include "listing/work_ahead.h"
-#include "platform/pending_temporaries.h"
+#include "listing/work_bounds.h"
 #include "support/archive_builder.h"
 #include "support/injected_faults.h"
 #include "support/memory_disk.h"
@@ -432,7 +431,7 @@ TEST_P(ConversionPass, TheFilesWrittenAsideFitTheirRoom) {
   normalRun(24);
   ASSERT_EQ(failureOfPass(), 0);
   EXPECT_LE(counting.most, filesWrittenAside);
-  EXPECT_LE(filesWrittenAside, temporaryRoom());
+  EXPECT_LE(filesWrittenAside, counting.roomForFilesWrittenAside());
   if (GetParam() > 0) {
     EXPECT_GE(counting.most, filesWrittenAside - 1) << "the room is never used";
   }

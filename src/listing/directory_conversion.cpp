@@ -3,10 +3,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "foundation/deferred_exit.h"
 #include "foundation/disk.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
+#include "listing/conversion_tickets.h"
 #include "listing/directory_opening.h"
 #include "listing/upload_description.h"
 

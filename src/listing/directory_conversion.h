@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/deferred_exit.h"
 #include "foundation/files.h"
+#include "listing/conversion_tickets.h"
 #include "listing/directory_files.h"
 #include "listing/listing_entry.h"
 
@@ -87,7 +87,7 @@ struct DirectoryConversion {
   // The work is given up: a conversion stops at its next line, unfinished.
   std::atomic<bool> stopRequested{false};
   // Marked converted once ended, unless a signal that ends the run came first
-  // (deferred_exit.h).
+  // (conversion_tickets.h).
   Ticket ticket = 0;
 };
 

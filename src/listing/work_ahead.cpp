@@ -11,7 +11,7 @@
 #include "foundation/disk.h"
 #include "foundation/host.h"
 #include "foundation/program_thread.h"
-#include "foundation/work_bounds.h"
+#include "listing/work_bounds.h"
 
 namespace lumov {
 

@@ -4,7 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "foundation/deferred_exit.h"
+#include "platform/deferred_exit.h"
 #include "platform/pending_temporaries.h"
 #include "platform/terminal_output.h"
 #include "platform/threads.h"

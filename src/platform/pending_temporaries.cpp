@@ -12,8 +12,6 @@
 #include <climits>
 #include <thread>
 
-#include "foundation/work_bounds.h"
-
 #ifdef _WIN32
 // A file written aside is remembered by its "\\?\" path, which may pass 260.
 constexpr std::size_t longestPath = 4096;
@@ -53,8 +51,10 @@ struct PendingTemporary {
 };
 static_assert(std::atomic<unsigned>::is_always_lock_free && std::atomic<char>::is_always_lock_free);
 
-// Room for the files written aside at once (work_bounds.h).
-constexpr int room = filesWrittenAside;
+// Room for more files written aside at once than a run writes: the program
+// bounds them by this room (Host::roomForFilesWrittenAside), and the handler
+// looks at every slot.
+constexpr int room = 16;
 
 // Files being created by a thread that cannot name them yet, and whether the
 // end has come, after which none is created: the end waits for those being

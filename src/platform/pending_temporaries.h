@@ -27,8 +27,7 @@ class BlockedSignals {
 #endif
 };
 
-// How many files can be remembered at once: the files written aside at once
-// (work_bounds.h).
+// How many files can be remembered at once (Host::roomForFilesWrittenAside).
 int temporaryRoom() noexcept;
 // The length from which a path cannot be remembered.
 std::size_t temporaryPathRoom() noexcept;

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/work_bounds.h"
+#include "platform/native_host.h"
 #include "support/temp_dir.h"
 
 namespace lumov {
@@ -64,7 +64,9 @@ void inAChild(const std::function<void()>& body) {
 }
 
 TEST_F(PendingTemporariesTest, RoomForTheFilesWrittenAsideAtOnceAndNoMore) {
-  ASSERT_GE(temporaryRoom(), filesWrittenAside);
+  char program[] = "lumov";
+  char* argv[] = {program, nullptr};
+  ASSERT_EQ(NativeHost(1, argv).roomForFilesWrittenAside(), temporaryRoom());
   for (int i = 0; i < temporaryRoom(); ++i) {
     EXPECT_TRUE(remember(dir.at("aside" + std::to_string(i)))) << i;
   }

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 
+#include "platform/deferred_exit.h"
 #include "platform/exit_signals.h"
 #include "platform/keyboard_input.h"
+#include "platform/pending_temporaries.h"
 #include "platform/screen_log.h"
 #include "platform/terminal_output.h"
 #include "platform/threads.h"
@@ -158,6 +160,18 @@ void PosixHost::soundBell() {
   if (logDescriptor_ >= 0) writeAll(logDescriptor_, "=== beep\n", 9);
 }
 
+void PosixHost::nameWorkInTurn(std::uint32_t work, bool finished) noexcept {
+  lumov::nameWorkInTurn(work, finished);
+}
+
+void PosixHost::noteWorkFinished(std::uint32_t work) noexcept {
+  lumov::noteWorkFinished(work);
+}
+
+int PosixHost::deferredExitSignal() noexcept {
+  return lumov::deferredExitSignal();
+}
+
 // A signal deferred while finished work was put in place ends the run now, as its
 // handler would have: the terminal first shows the screen of the exit frame.
 void PosixHost::endBySignal(int signalNumber) {
@@ -167,6 +181,10 @@ void PosixHost::endBySignal(int signalNumber) {
   const Screen* screen = signalShared.screen.load(std::memory_order_acquire);
   if (signalShared.armed && screen != nullptr) drawScreenNow(*screen);
   giveBackAndExitBySignal(signalNumber);
+}
+
+int PosixHost::roomForFilesWrittenAside() {
+  return temporaryRoom();
 }
 
 // The processors this process may run on, not all the machine has; a few

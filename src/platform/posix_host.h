@@ -7,6 +7,7 @@
 // (terminal_output.h, keyboard_input.h, exit_signals.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,11 @@ class PosixHost : public Host {
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;
+  void nameWorkInTurn(std::uint32_t work, bool finished) noexcept override;
+  void noteWorkFinished(std::uint32_t work) noexcept override;
+  int deferredExitSignal() noexcept override;
   [[noreturn]] void endBySignal(int signalNumber) override;
+  int roomForFilesWrittenAside() override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
   void joinThreads() override;

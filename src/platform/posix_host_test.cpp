@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/deferred_exit.h"
 #include "platform/pending_temporaries.h"
 #include "platform/threads.h"
 #include "support/temp_dir.h"
@@ -117,31 +116,69 @@ TEST(PosixHostTest, AnEndBySignalIsTheSignalsOwn) {
   }
 }
 
-// While the directory in turn is converted to its end, an ending signal only
-// defers itself; at any other moment, and for a signal that keeps nothing, the
-// run ends at once.
-TEST(PosixHostTest, AnEndingSignalWaitsOnlyForADirectoryConvertedToItsEnd) {
+// While the work in turn is finished, an ending signal defers itself; at any
+// other moment, and for a signal that keeps nothing, the run ends at once. A
+// note that work is finished counts only for the work in turn, and only while
+// it is in turn.
+TEST(PosixHostTest, AnEndingSignalWaitsOnlyForTheWorkInTurnFinished) {
   if (hasOtherThreads()) GTEST_SKIP() << "other threads run in this process";
+  using Steps = void (*)(PosixHost&);
   const struct {
+    const char* what;
     int signalNumber;
-    bool converted;
+    Steps steps;
     bool deferred;
   } cases[] = {
-      {SIGTERM, true, true},   {SIGINT, true, true},   {SIGHUP, true, true},
-      {SIGTERM, false, false}, {SIGHUP, false, false}, {SIGQUIT, true, false},
+      {"named finished", SIGTERM, [](PosixHost& h) { h.nameWorkInTurn(7, true); }, true},
+      {"named finished", SIGINT, [](PosixHost& h) { h.nameWorkInTurn(7, true); }, true},
+      {"named finished", SIGHUP, [](PosixHost& h) { h.nameWorkInTurn(7, true); }, true},
+      {"named finished", SIGQUIT, [](PosixHost& h) { h.nameWorkInTurn(7, true); }, false},
+      {"named, then finished", SIGTERM,
+       [](PosixHost& h) {
+         h.nameWorkInTurn(7, false);
+         h.noteWorkFinished(7);
+       },
+       true},
+      {"named unfinished", SIGTERM, [](PosixHost& h) { h.nameWorkInTurn(7, false); }, false},
+      {"named unfinished", SIGHUP, [](PosixHost& h) { h.nameWorkInTurn(7, false); }, false},
+      {"none named", SIGTERM, [](PosixHost& h) { h.noteWorkFinished(7); }, false},
+      {"another finished", SIGTERM,
+       [](PosixHost& h) {
+         h.nameWorkInTurn(7, false);
+         h.noteWorkFinished(8);
+       },
+       false},
+      {"finished before it was named", SIGTERM,
+       [](PosixHost& h) {
+         h.noteWorkFinished(7);
+         h.nameWorkInTurn(7, false);
+       },
+       false},
+      {"the next named", SIGTERM,
+       [](PosixHost& h) {
+         h.nameWorkInTurn(7, true);
+         h.nameWorkInTurn(8, false);
+         h.noteWorkFinished(7);
+       },
+       false},
+      {"none named after", SIGTERM,
+       [](PosixHost& h) {
+         h.nameWorkInTurn(7, true);
+         h.nameWorkInTurn(0, false);
+         h.noteWorkFinished(0);
+       },
+       false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.signalNumber << (c.converted ? " converted" : ""));
+    SCOPED_TRACE(testing::Message() << c.signalNumber << " " << c.what);
     TempDir dir;
     ChildRun run = runStartedHost(dir, [&](PosixHost& host) {
-      const Ticket ticket = takeTicket();
-      if (c.converted) markConverted(ticket);
-      nameDirectoryInTurn(ticket);
+      c.steps(host);
       raise(c.signalNumber);
-      if (deferredExitSignal() != c.signalNumber) _exit(124);
+      if (host.deferredExitSignal() != c.signalNumber) _exit(124);
       close(open((std::string(getenv("LUMOV_SCREEN_LOG")) + ".deferred").c_str(),
                  O_WRONLY | O_CREAT, 0644));
-      host.endBySignal(deferredExitSignal());
+      host.endBySignal(host.deferredExitSignal());
     });
     EXPECT_EQ(dir.exists("screen.log.deferred"), c.deferred);
     if (c.signalNumber == SIGHUP) {

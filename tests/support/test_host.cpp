@@ -4,6 +4,7 @@
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
 #include "platform/native_host.h"
+#include "platform/pending_temporaries.h"
 #include "platform/sanitizer_suppressions.h"
 #include "platform/system_calls.h"
 #include "platform/threads.h"
@@ -39,6 +40,11 @@ std::string TestHost::readKeystroke(bool) {
 
 void TestHost::soundBell() {
   events.push_back("beep");
+}
+
+// The real disk's files written aside are remembered in the platform's room.
+int TestHost::roomForFilesWrittenAside() {
+  return temporaryRoom();
 }
 
 int TestHost::spareProcessors() {

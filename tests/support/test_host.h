@@ -31,6 +31,7 @@ class TestHost : public Host {
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;
+  int roomForFilesWrittenAside() override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
   void joinThreads() override;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/cp437.h"
-#include "foundation/deferred_exit.h"
 #include "foundation/host.h"
+#include "platform/deferred_exit.h"
 #include "platform/pending_temporaries.h"
 #include "platform/screen_log.h"
 #include "platform/terminal.h"

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/deferred_exit.h"
+#include "platform/pending_temporaries.h"
 #include "platform/threads.h"
 #include "platform/windows/windows_console.h"
 #include "platform/windows/windows_text.h"
@@ -123,10 +125,26 @@ void WindowsHost::soundBell() {
   if (writesScreenLog()) writeScreenLog("=== beep\n");
 }
 
+void WindowsHost::nameWorkInTurn(std::uint32_t work, bool finished) noexcept {
+  lumov::nameWorkInTurn(work, finished);
+}
+
+void WindowsHost::noteWorkFinished(std::uint32_t work) noexcept {
+  lumov::noteWorkFinished(work);
+}
+
+int WindowsHost::deferredExitSignal() noexcept {
+  return lumov::deferredExitSignal();
+}
+
 // A signal deferred while finished work was put in place ends the run now: the
 // console first shows the screen of the exit frame.
 void WindowsHost::endBySignal(int signalNumber) {
   endConsoleRun(signalNumber);
+}
+
+int WindowsHost::roomForFilesWrittenAside() {
+  return temporaryRoom();
 }
 
 int WindowsHost::spareProcessors() {

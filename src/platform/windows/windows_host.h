@@ -7,6 +7,7 @@
 // SIGINT, closing the console as a hang-up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ class WindowsHost : public Host {
   void screenEvent(const Screen& screen, const char* event) override;
   std::string readKeystroke(bool wait) override;
   void soundBell() override;
+  void nameWorkInTurn(std::uint32_t work, bool finished) noexcept override;
+  void noteWorkFinished(std::uint32_t work) noexcept override;
+  int deferredExitSignal() noexcept override;
   [[noreturn]] void endBySignal(int signalNumber) override;
+  int roomForFilesWrittenAside() override;
   int spareProcessors() override;
   bool startThread(void (*work)()) override;
   void joinThreads() override;

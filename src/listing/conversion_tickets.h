@@ -1,15 +1,17 @@
 // A signal that ends the run (SIGINT, SIGTERM, SIGHUP) keeps the work finished
 // before it: while the directory in turn has been converted to its end but not
-// yet put in place, the host's handler only defers the signal, and the program
-// ends as the signal would once that directory, and every one after it that
-// was converted before the signal came, is in place. At any other moment the
-// handler ends the run at once. Lock-free: the handler and the threads that
-// convert directories read and write these concurrently.
+// yet put in place, the host defers the signal, and the pass ends as the
+// signal would once that directory, and every one after it that was converted
+// before the signal came, is in place. At any other moment the signal ends
+// the run at once.
 //
-// Each conversion of a directory takes a ticket, in order, and whether it is
+// Each conversion of a directory takes a ticket, in order. Whether it is
 // converted is kept here by its ticket, in storage that lives as long as the
-// process: the handler never looks at anything a conversion owns, so nothing
-// has to outlive its work for the handler's sake.
+// process, and the host is told which ticket is in turn and when it is
+// converted (Host::nameWorkInTurn, noteWorkFinished): the host's handler
+// never looks at anything a conversion owns. Lock-free: the program's thread
+// and the workers read and write these concurrently, and so does the handler
+// what the host keeps of them.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +31,5 @@ void nameDirectoryInTurn(Ticket ticket) noexcept;
 bool markConverted(Ticket ticket) noexcept;
 // Whether it was marked converted.
 bool isConverted(Ticket ticket) noexcept;
-
-// The handler: whether the signal waits for finished work, and if so defers it.
-bool deferExit(int signalNumber) noexcept;
-// The program's thread: the signal deferred, 0 when none came.
-int deferredExitSignal() noexcept;
 
 }  // namespace lumov

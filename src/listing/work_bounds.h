@@ -10,8 +10,8 @@ namespace lumov {
 constexpr int directoriesAhead = 8;
 // Files written aside at once: one for each work ahead not yet let go of,
 // given up or not, and one for the directory in turn. The conversion pass
-// opens a directory ahead only while there is room for its file; the host
-// keeps room for as many.
+// opens a directory ahead only while there is room for its file, here and
+// in the host's room (Host::roomForFilesWrittenAside).
 constexpr int filesWrittenAside = directoriesAhead + 1;
 
 }  // namespace lumov
