@@ -10,6 +10,7 @@
 #include "foundation/host.h"
 #include "foundation/numbers.h"
 #include "listing/conversion_pass.h"
+#include "listing/work_ahead.h"
 #include "run/configuration.h"
 #include "screens/screens.h"
 #include "settings/run_settings.h"
@@ -70,9 +71,8 @@ RunOutcome runSteps(RunSettings& run) {
   return RunOutcome{};
 }
 
-}  // namespace
-
-RunOutcome runProgram() {
+// Every failure ends in its report.
+RunOutcome runAndReport() {
   // Outside the try block, so that the handler reports with the settings and
   // colours the run had reached.
   RunSettings run;
@@ -85,6 +85,16 @@ RunOutcome runProgram() {
   } catch (const std::length_error&) {
     return handleRunTimeError(run, RunTimeError(14, "memory"));
   }
+}
+
+}  // namespace
+
+RunOutcome runProgram() {
+  RunOutcome outcome = runAndReport();
+  // Last: no work is given to the workers after the pass, so those idle now
+  // stay idle.
+  outcome.workersStillBusy = !workersIdle();
+  return outcome;
 }
 
 }  // namespace lumov

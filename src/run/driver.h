@@ -5,6 +5,7 @@
 
 namespace lumov {
 
+// The run from start to end, every failure reported.
 RunOutcome runProgram();
 
 }  // namespace lumov

@@ -4,7 +4,6 @@
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
-#include "listing/work_ahead.h"
 #include "platform/native_host.h"
 #include "platform/pending_temporaries.h"
 #include "platform/sanitizer_suppressions.h"
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
   nativeHost.finish(screen(), outcome.failureLines);
   // A worker still busy with work given up at a failure must never meet the
   // program's state as the process takes it down.
-  if (!workersIdle()) {
+  if (outcome.workersStillBusy) {
     removeTemporaryFilesFromSignal();
     std::fflush(nullptr);
     std::_Exit(outcome.exitStatus);

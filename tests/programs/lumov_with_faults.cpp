@@ -14,7 +14,6 @@
 #include "foundation/console.h"
 #include "foundation/disk.h"
 #include "foundation/program_thread.h"
-#include "listing/work_ahead.h"
 #include "platform/pending_temporaries.h"
 #include "platform/posix_disk.h"
 #include "platform/posix_host.h"
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
   installHostFaults(nullptr);
   posixHost.finish(screen(), outcome.failureLines);
   if (const char* counts = std::getenv("LUMOV_FAULT_COUNTS")) writeCounts(counts, faults);
-  if (!workersIdle()) {
+  if (outcome.workersStillBusy) {
     removeTemporaryFilesFromSignal();
     std::fflush(nullptr);
     std::_Exit(outcome.exitStatus);
