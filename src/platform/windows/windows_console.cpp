@@ -194,7 +194,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) signalNumber = 2;
   if (event == CTRL_CLOSE_EVENT) signalNumber = 1;
   if (deferExit(signalNumber)) return TRUE;
-  endConsoleRun(signalNumber);
+  giveBackAndExitBySignal(signalNumber);
 }
 
 std::string byteKey(bool wait) {
@@ -241,17 +241,17 @@ void redrawIfResized() {
 std::string consoleKey(bool wait) {
   for (;;) {
     DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(console.input, &count)) endConsoleRun(1);
+    if (!GetNumberOfConsoleInputEvents(console.input, &count)) giveBackAndExitBySignal(1);
     if (count == 0) {
       if (!wait) return "";
       const DWORD waited = WaitForSingleObject(console.input, sizePollMilliseconds);
-      if (waited == WAIT_FAILED) endConsoleRun(1);
+      if (waited == WAIT_FAILED) giveBackAndExitBySignal(1);
       redrawIfResized();
       continue;
     }
     INPUT_RECORD record;
     DWORD got = 0;
-    if (!ReadConsoleInputW(console.input, &record, 1, &got)) endConsoleRun(1);
+    if (!ReadConsoleInputW(console.input, &record, 1, &got)) giveBackAndExitBySignal(1);
     if (got == 0) continue;
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) redrawIfResized();
     std::string keystroke = keystrokeOf(record);
@@ -367,7 +367,7 @@ void finishConsole(const Screen& finalScreen) {
   SetConsoleCtrlHandler(onConsoleEvent, FALSE);
 }
 
-void endConsoleRun(int signalNumber) noexcept {
+void giveBackAndExitBySignal(int signalNumber) noexcept {
   if (console.ending.exchange(true)) {
     for (;;) Sleep(INFINITE);  // another thread is ending the run
   }

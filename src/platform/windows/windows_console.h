@@ -33,7 +33,8 @@ std::string nextConsoleKeystroke(bool wait);
 // The exit frame, the console released, the screen log closed.
 void finishConsole(const Screen& finalScreen);
 // A run ended by a console event or a deferred signal: the exit frame, the
-// console released, nothing written aside left, status 128 + the signal.
-[[noreturn]] void endConsoleRun(int signalNumber) noexcept;
+// console released, nothing written aside left, status 128 + the signal: the
+// Windows form of the POSIX host's end of the same name.
+[[noreturn]] void giveBackAndExitBySignal(int signalNumber) noexcept;
 
 }  // namespace lumov

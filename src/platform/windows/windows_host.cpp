@@ -140,7 +140,7 @@ int WindowsHost::deferredExitSignal() noexcept {
 // A signal deferred while finished work was put in place ends the run now: the
 // console first shows the screen of the exit frame.
 void WindowsHost::endBySignal(int signalNumber) {
-  endConsoleRun(signalNumber);
+  giveBackAndExitBySignal(signalNumber);
 }
 
 int WindowsHost::roomForFilesWrittenAside() {
