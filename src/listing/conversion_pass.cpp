@@ -266,8 +266,8 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
   }
 }
 
-// The directory in turn the signal handler looks at: the next one once this
-// one is in place, when it is already being converted ahead.
+// The ticket of the directory in turn once this one is in place: the next
+// one's, when it is already being converted ahead (0: none yet).
 Ticket ticketAhead(const Pass& pass, long k) {
   if (pass.ahead.empty() || pass.ahead.front().number != k) return 0;
   return conversionOf(*pass.ahead.front().work).ticket;
