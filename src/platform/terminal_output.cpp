@@ -175,7 +175,7 @@ WaitOnFile::WaitOnFile() noexcept {
   showScreenNow();
   // Only while the host has the signals: the timer's signal would end the run.
   if (!output.drawing || !signalShared.armed || !onProgramThread()) return;
-  // The signal (SIGALRM) comes to the program's thread alone: the others hold
+  // The signal (SIGALRM) comes to the program's thread alone: the others block
   // every signal.
   itimerval every{};
   every.it_interval.tv_usec = waitIntervalMicroseconds;

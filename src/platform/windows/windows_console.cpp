@@ -44,7 +44,7 @@ struct ConsoleState {
   ULONGLONG lastDraw = 0;
   bool released = false;
   // Output and log are written by the program's thread and, on the way out,
-  // by the console's event thread, which then holds this for good.
+  // by the console's event thread, which then keeps it locked for good.
   std::recursive_mutex lock;
   std::atomic<const Screen*> screen{nullptr};
   std::atomic<bool> ending{false};
@@ -371,7 +371,7 @@ void giveBackAndExitBySignal(int signalNumber) noexcept {
   if (console.ending.exchange(true)) {
     for (;;) Sleep(INFINITE);  // another thread is ending the run
   }
-  // Held for good: nothing more is drawn or logged after the exit frame.
+  // Locked for good: nothing more is drawn or logged after the exit frame.
   console.lock.lock();
   const Screen* screen = console.screen.load(std::memory_order_acquire);
   try {
