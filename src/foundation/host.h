@@ -1,6 +1,6 @@
 // What the program needs from the process's surroundings: environment, command
-// line, clock, screen and keyboard. The files are the disk's (disk.h).
-// Everything above this layer is host-free.
+// line, clock, screen and keyboard, threads, and the signals that end a run.
+// The files are the disk's (disk.h). Everything above this layer is host-free.
 #pragma once
 
 #include <cstdint>
