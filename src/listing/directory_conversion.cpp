@@ -37,7 +37,8 @@ void failForTheMoment(const DirectoryConversion& c, const UploadDescriptionSearc
   if ((c.ahead || c.shortagesFail) && isShortage(upload.diskError)) {
     raiseRunTimeError(upload.diskError, uploadOperation + c.directory);
   }
-  if (c.ahead && upload.outOfTime) raiseRunTimeError(5, uploadOperation + c.directory);
+  if (c.ahead && upload.outOfTime)
+    raiseRunTimeError(errorNumber::illegalFunctionCall, uploadOperation + c.directory);
 }
 
 // Ahead of its turn, an upload that the pass writes before then is read in
@@ -47,7 +48,7 @@ void checkUploadMayBeRead(const DirectoryConversion& c, const ListingEntry& entr
   if (!namesFileInDirectory(name)) return;
   const std::string upload = disk().fileIdentity(c.directory + "\\" + name);
   if (!mayReadAhead(c.writtenBefore, upload, c.directoryIdentity)) {
-    raiseRunTimeError(75, uploadOperation + c.directory);
+    raiseRunTimeError(errorNumber::pathFileAccessError, uploadOperation + c.directory);
   }
 }
 
@@ -96,7 +97,8 @@ void endConversion(DirectoryConversion& c, ConvertedPart& part) {
 }  // namespace
 
 bool isShortage(int number) {
-  return number == 61 || number == 67 || number == 14;
+  return number == errorNumber::diskFull || number == errorNumber::tooManyFiles ||
+         number == errorNumber::outOfStringSpace;
 }
 
 int runTimeErrorOf(const std::exception_ptr& failure) {
@@ -105,9 +107,9 @@ int runTimeErrorOf(const std::exception_ptr& failure) {
   } catch (const RunTimeError& error) {
     return error.number;
   } catch (const std::bad_alloc&) {
-    return 14;
+    return errorNumber::outOfStringSpace;
   } catch (const std::length_error&) {
-    return 14;
+    return errorNumber::outOfStringSpace;
   } catch (...) {
     return 0;
   }

@@ -60,7 +60,8 @@ std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
 // before that leaves the old listing as it was.
 void openConversion(DirectoryConversion& c) {
   c.input = c.ahead ? openRegularForInput(c.inputFile) : openForInput(c.inputFile);
-  if (c.listingRefused) raiseFileError(64, "openForReplacement", c.listingName);
+  if (c.listingRefused)
+    raiseFileError(errorNumber::badFileName, "openForReplacement", c.listingName);
   if (c.checkFiles) c.filesOnDisk = readDirectoryFiles(c.directory);
   c.listing = c.ahead ? openAheadForReplacement(c.listingName) : openForReplacement(c.listingName);
   c.opened = true;
