@@ -77,8 +77,8 @@ bool pastLimits(struct archive* reader, ArchiveFile& file) {
          archive_filter_bytes(reader, 0) > file.limits->unpackedBytes;
 }
 
-std::string notReadable(int errorNumber) {
-  return "not readable: error " + std::to_string(errorNumber);
+std::string notReadable(int number) {
+  return "not readable: error " + std::to_string(number);
 }
 
 la_ssize_t stop(struct archive* reader, ArchiveFile& file, const std::string& reason) {
