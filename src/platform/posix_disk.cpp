@@ -188,7 +188,7 @@ void checkMadeIn(Disk& disk, Replacement& replacement, const HeldDirectory& dire
   int failure = 0;
   if (!hostStatusAt(directory.number(), name.c_str(), there)) {
     failure = errorForLookup(errno);
-  } else if (!hostLength(replacement.descriptor.number(), made)) {
+  } else if (!hostDescriptorStatus(replacement.descriptor.number(), made)) {
     failure = errorForFault(errno);
   } else if (there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
     failure = 75;
@@ -261,7 +261,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   Descriptor descriptor(*this, number);
   if (access == DiskAccess::readRegular) {
     struct stat opened;
-    if (!hostLength(number, opened)) fail(errorForFault(errno));
+    if (!hostDescriptorStatus(number, opened)) fail(errorForFault(errno));
     if (!S_ISREG(opened.st_mode)) fail(75);
   }
   if (access == DiskAccess::readWrite) takeFromOldFile(number, name);
@@ -297,7 +297,7 @@ void PosixDisk::write(int descriptor, const char* data, std::int64_t size) {
 
 std::int64_t PosixDisk::length(int descriptor) {
   struct stat info;
-  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  if (!hostDescriptorStatus(descriptor, info)) fail(errorForFault(errno));
   return static_cast<std::int64_t>(info.st_size);
 }
 
@@ -342,7 +342,7 @@ void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
   if (!removedToMakeAnew_ || removedToMakeAnew_->name != name) return;
   const OldFile& old = *removedToMakeAnew_;
   struct stat info;
-  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  if (!hostDescriptorStatus(descriptor, info)) fail(errorForFault(errno));
   if (info.st_uid == geteuid() && info.st_size == 0) {
     if (old.owner != info.st_uid || old.group != info.st_gid) {
       if (fchown(descriptor, old.owner, old.group) != 0) {
