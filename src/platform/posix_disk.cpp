@@ -199,7 +199,7 @@ void checkMadeIn(Disk& disk, Replacement& replacement, const HeldDirectory& dire
 }
 
 // A failure names the file it concerns and the host path that name leads to.
-void nameFailure(RunTimeError& error, const std::string& name) {
+void nameFailedFile(RunTimeError& error, const std::string& name) {
   if (!error.name.empty()) return;
   error.name = name;
   error.hostPath = hostPathOf(name);
@@ -227,7 +227,7 @@ void removeHostFile(const FoundName& found, struct stat& info) {
 std::string PosixDisk::identityOf(const std::string& name) try {
   return resolveHostPath(name);
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -268,7 +268,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   if (mayWait) noteFileThatMayWait(number);
   return OpenedFile{std::move(descriptor), std::string(found.path), mayWait};
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -318,7 +318,7 @@ void PosixDisk::remove(const std::string& name) try {
   struct stat info;
   removeHostFile(findHostName(name, true), info);
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -329,7 +329,7 @@ void PosixDisk::removeToMakeAnew(const std::string& name) try {
   if (!S_ISREG(info.st_mode)) return;
   removedToMakeAnew_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -416,7 +416,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   replacement.directory = std::move(directory);
   return replacement;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -525,7 +525,7 @@ FileKind PosixDisk::kindOf(const std::string& name) try {
   if (S_ISDIR(info.st_mode)) return FileKind::directory;
   return FileKind::other;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -543,7 +543,7 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
   }
   return files;
 } catch (RunTimeError& error) {
-  nameFailure(error, directory);
+  nameFailedFile(error, directory);
   throw;
 }
 
@@ -601,7 +601,7 @@ void PosixDisk::checkChange(const std::string& name, DiskChange change) try {
     checkDirectoryForChange(path);
   }
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 

@@ -158,7 +158,7 @@ std::string placeKey(const WindowsPath& path) {
 }
 
 // A failure names the file it concerns and the host path that name leads to.
-void nameFailure(RunTimeError& error, const std::string& name) {
+void nameFailedFile(RunTimeError& error, const std::string& name) {
   if (!error.name.empty()) return;
   error.name = name;
   error.hostPath = windowsHostPathOf(name);
@@ -228,7 +228,7 @@ bool removeFile(const std::wstring& path) {
 std::string WindowsDisk::identityOf(const std::string& name) try {
   return identityAt(windowsPathOf(name));
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -261,7 +261,7 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
   if (identity.empty()) identity = identityAt(path);
   return OpenedFile{std::move(descriptor), std::move(identity), false};
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -353,7 +353,7 @@ void WindowsDisk::remove(const std::string& name) try {
   failIfInjected(HostOperation::remove, -1, DiskAccess::read);
   if (!removeFile(path.wide)) failWithLastError();
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -400,7 +400,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   replacement.directory = utf8FromWide(folder.wide);
   return replacement;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -504,7 +504,7 @@ FileKind WindowsDisk::kindOf(const std::string& name) try {
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::other;
   return FileKind::file;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -530,7 +530,7 @@ std::vector<std::string> WindowsDisk::fileNames(const std::string& directory) tr
   std::sort(files.begin(), files.end());
   return files;
 } catch (RunTimeError& error) {
-  nameFailure(error, directory);
+  nameFailedFile(error, directory);
   throw;
 }
 
@@ -548,7 +548,7 @@ void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
   if (change == DiskChange::remove) fail(inFolder ? 53 : 76);
   if (!inFolder) fail(76);
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
