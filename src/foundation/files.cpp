@@ -43,20 +43,20 @@ void forget(OpenFile& file) {
   file.open = false;
 }
 
-void nameFailure(RunTimeError& error, const char* operation, const std::string& name,
+void nameFailedOperation(RunTimeError& error, const char* operation, const std::string& name,
                  const std::string& hostPath) {
   if (error.where.empty()) error.where = std::string(operation) + " " + name;
   if (error.name.empty()) error.name = name;
   if (error.hostPath.empty() && error.name == name) error.hostPath = hostPath;
 }
 
-void nameFailure(RunTimeError& error, const char* operation, const OpenFile& file) {
-  nameFailure(error, operation, file.name, file.hostPath);
+void nameFailedOperation(RunTimeError& error, const char* operation, const OpenFile& file) {
+  nameFailedOperation(error, operation, file.name, file.hostPath);
 }
 
 [[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file) {
   RunTimeError error(number, "");
-  nameFailure(error, operation, file);
+  nameFailedOperation(error, operation, file);
   throw error;
 }
 
@@ -149,7 +149,7 @@ void closeState(OpenFile& file, const char* operation) {
   try {
     closeState(file);
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, file);
+    nameFailedOperation(error, operation, file);
     throw;
   }
 }
@@ -236,7 +236,7 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     if (mode == FileMode::append) positionForAppend(*file.state());
     return file;
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, name);
+    nameFailedOperation(error, operation, name);
     throw;
   }
 }
@@ -277,7 +277,7 @@ TextFile openInput(const std::string& name, DiskAccess access) {
     file.state()->mayWait = opened.mayWait;
     return file;
   } catch (RunTimeError& error) {
-    nameFailure(error, "openForInput", name);
+    nameFailedOperation(error, "openForInput", name);
     throw;
   }
 }
@@ -338,7 +338,7 @@ void deleteFile(const std::string& name) {
   try {
     disk().remove(name);
   } catch (RunTimeError& error) {
-    nameFailure(error, "deleteFile", name);
+    nameFailedOperation(error, "deleteFile", name);
     throw;
   }
 }
@@ -347,7 +347,7 @@ void deleteFileToMakeAnew(const std::string& name) {
   try {
     disk().removeToMakeAnew(name);
   } catch (RunTimeError& error) {
-    nameFailure(error, "deleteFile", name);
+    nameFailedOperation(error, "deleteFile", name);
     throw;
   }
 }

@@ -139,7 +139,7 @@ bool atEnd(TextFile& file) {
   try {
     return !hasMore(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "atEnd", state);
+    nameFailedOperation(error, "atEnd", state);
     throw;
   }
 }
@@ -153,7 +153,7 @@ std::string readLine(TextFile& file) {
     readLineFrom(state, line);
     return line;
   } catch (RunTimeError& error) {
-    nameFailure(error, "readLine", state);
+    nameFailedOperation(error, "readLine", state);
     throw;
   }
 }
@@ -165,7 +165,7 @@ std::string_view readLineView(TextFile& file) {
     if (!hasMore(state)) raiseRunTimeError(62, "");
     return readLineViewFrom(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "readLine", state);
+    nameFailedOperation(error, "readLine", state);
     throw;
   }
 }

@@ -81,9 +81,9 @@ struct OpenFile {
 void forget(OpenFile& file);
 // Fills in what a failure the host left bare concerns: the operation, the
 // file's name as the program formed it and, when known, its host path.
-void nameFailure(RunTimeError& error, const char* operation, const std::string& name,
+void nameFailedOperation(RunTimeError& error, const char* operation, const std::string& name,
                  const std::string& hostPath = std::string());
-void nameFailure(RunTimeError& error, const char* operation, const OpenFile& file);
+void nameFailedOperation(RunTimeError& error, const char* operation, const OpenFile& file);
 [[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file);
 OpenFile& openState(TextFile& file, const char* operation);
 bool isWriting(const OpenFile& file);

@@ -47,7 +47,7 @@ void makeDurable(TextFile& file) {
     state.durable = true;
   } catch (RunTimeError& error) {
     if (state.writeFailure == 0) state.writeFailure = error.number;
-    nameFailure(error, "closeFile", state);
+    nameFailedOperation(error, "closeFile", state);
     throw;
   }
 }
@@ -63,7 +63,7 @@ std::int64_t putInPlace(TextFile& file) {
   try {
     hold = disk().putInPlace(state.replacement);
   } catch (RunTimeError& error) {
-    nameFailure(error, "closeFile", state);
+    nameFailedOperation(error, "closeFile", state);
     throw;
   }
   noteRenameIn(state.replacement, state.name);
@@ -78,7 +78,7 @@ void syncPlacedListings() {
     try {
       disk().syncDirectory(unsynced.directory);
     } catch (RunTimeError& error) {
-      nameFailure(error, "closeFile", unsynced.firstListing, unsynced.firstTarget);
+      nameFailedOperation(error, "closeFile", unsynced.firstListing, unsynced.firstTarget);
       throw;
     }
   }
