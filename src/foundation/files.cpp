@@ -44,14 +44,15 @@ void forget(OpenFile& file) {
 }
 
 void nameFailedOperation(RunTimeError& error, const char* operation, const std::string& name,
-                 const std::string& hostPath) {
+                         const std::string& hostPath) {
   if (error.where.empty()) error.where = std::string(operation) + " " + name;
   if (error.name.empty()) error.name = name;
   if (error.hostPath.empty() && error.name == name) error.hostPath = hostPath;
 }
 
+// On a POSIX host the file key as opened is the host path.
 void nameFailedOperation(RunTimeError& error, const char* operation, const OpenFile& file) {
-  nameFailedOperation(error, operation, file.name, file.hostPath);
+  nameFailedOperation(error, operation, file.name, file.keyAsOpened);
 }
 
 [[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file) {
@@ -154,11 +155,11 @@ void closeState(OpenFile& file, const char* operation) {
   }
 }
 
-void checkNotOpenForWriting(const std::string& hostPath) {
+void checkNotOpenForWriting(const std::string& keyAsOpened) {
   for (const OpenFile* file : openFiles()) {
-    if (file->open && isWriting(*file) && file->hostPath == hostPath) {
+    if (file->open && isWriting(*file) && file->keyAsOpened == keyAsOpened) {
       RunTimeError error(55, "");
-      error.hostPath = hostPath;
+      error.hostPath = keyAsOpened;
       throw error;
     }
   }
@@ -167,12 +168,12 @@ void checkNotOpenForWriting(const std::string& hostPath) {
 // A file of work done ahead never joins the program's open files: it may be
 // opened on any thread, and it is never the program's error log or listing in
 // turn (the pass makes sure), so no check of files open twice needs it.
-TextFile startFile(FileMode mode, const std::string& name, std::string hostPath,
+TextFile startFile(FileMode mode, const std::string& name, std::string keyAsOpened,
                    bool registered = true) {
   auto state = std::make_unique<OpenFile>();
   state->mode = mode;
   state->name = name;
-  state->hostPath = std::move(hostPath);
+  state->keyAsOpened = std::move(keyAsOpened);
   state->registered = registered;
   if (registered) {
     checkProgramThread();
@@ -213,10 +214,8 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     if (mode == FileMode::replacement) {
       Replacement replacement = d.beginReplacement(name);
       try {
-        const std::string identity =
-            replacement.identity.empty() ? replacement.target : replacement.identity;
-        if (!ahead) checkNotOpenForWriting(identity);
-        TextFile file = startFile(mode, name, identity, !ahead);
+        if (!ahead) checkNotOpenForWriting(replacement.keyAsOpened);
+        TextFile file = startFile(mode, name, replacement.keyAsOpened, !ahead);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {
@@ -226,12 +225,12 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     }
     // Emptying comes with the opening: the check must come first.
     if (mode == FileMode::output) {
-      checkNotOpenForWriting(d.identityOf(name));
+      checkNotOpenForWriting(d.fileKeyAsOpened(name));
     }
     OpenedFile opened =
         d.open(name, mode == FileMode::output ? DiskAccess::write : DiskAccess::readWrite);
-    if (mode == FileMode::append) checkNotOpenForWriting(opened.identity);
-    TextFile file = startFile(mode, name, opened.identity);
+    if (mode == FileMode::append) checkNotOpenForWriting(opened.keyAsOpened);
+    TextFile file = startFile(mode, name, opened.keyAsOpened);
     file.state()->descriptor = std::move(opened.descriptor);
     if (mode == FileMode::append) positionForAppend(*file.state());
     return file;
@@ -271,7 +270,7 @@ TextFile openInput(const std::string& name, DiskAccess access) {
     // first what it waits for.
     if (access == DiskAccess::read && disk().mayWaitToOpen(name)) settleScreen();
     OpenedFile opened = disk().open(name, access);
-    TextFile file = startFile(FileMode::input, name, std::move(opened.identity),
+    TextFile file = startFile(FileMode::input, name, std::move(opened.keyAsOpened),
                               access != DiskAccess::readRegular);
     file.state()->descriptor = std::move(opened.descriptor);
     file.state()->mayWait = opened.mayWait;

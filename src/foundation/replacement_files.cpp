@@ -84,12 +84,12 @@ void syncPlacedListings() {
   }
 }
 
-std::string placeOf(const std::string& name) {
-  return disk().placeOf(name);
+std::string fileKeyOfPlace(const std::string& name) {
+  return disk().fileKeyOfPlace(name);
 }
 
-std::string replacementPlace(const TextFile& file) {
-  return file.isOpen() ? file.state()->replacement.place : std::string();
+std::string replacementKeyOfPlace(const TextFile& file) {
+  return file.isOpen() ? file.state()->replacement.keyOfPlace : std::string();
 }
 
 }  // namespace lumov

@@ -42,8 +42,8 @@ void failForTheMoment(const DirectoryConversion& c, const UploadSearch& upload) 
 void checkUploadMayBeRead(const DirectoryConversion& c, const ListingEntry& entry) {
   const std::string name = trimTrailing(entry.fileName);
   if (!namesFileInDirectory(name)) return;
-  const std::string upload = disk().fileIdentity(c.directory + "\\" + name);
-  if (!mayReadAhead(c.writtenBefore, upload, c.directoryIdentity)) {
+  const std::string upload = disk().fileKey(c.directory + "\\" + name);
+  if (!mayReadAhead(c.writtenBefore, upload, c.directoryKey)) {
     raiseRunTimeError(75, "describeFromUpload " + c.directory);
   }
 }

@@ -150,9 +150,9 @@ mode_t currentUmask() {
   return mask;
 }
 
-// A place as Disk::placeOf names it: the directory's device and
+// The file key of a place (Disk::fileKeyOfPlace): the directory's device and
 // inode, and the last component of the path in small letters.
-std::string placeKey(const struct stat& directoryInfo, const std::string& path) {
+std::string keyOfPlace(const struct stat& directoryInfo, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
   std::string key = std::to_string(directoryInfo.st_dev) + ":" +
                     std::to_string(directoryInfo.st_ino) + "/" +
@@ -224,7 +224,7 @@ void removeHostFile(const FoundName& found, struct stat& info) {
 
 }  // namespace
 
-std::string PosixDisk::identityOf(const std::string& name) try {
+std::string PosixDisk::fileKeyAsOpened(const std::string& name) try {
   return resolveHostPath(name);
 } catch (RunTimeError& error) {
   nameFailedFile(error, name);
@@ -384,7 +384,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   std::string directory = parentOf(target);
   if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
   if (grantsNoWrite(info)) fail(75);
-  replacement.place = placeKey(info, target);
+  replacement.keyOfPlace = keyOfPlace(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
   // and remembered before a signal can end the run and leave it behind. One
@@ -412,6 +412,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
   checkMadeIn(*this, replacement, found.directory);
+  replacement.keyAsOpened = target;
   replacement.target = std::move(target);
   replacement.directory = std::move(directory);
   return replacement;
@@ -468,7 +469,7 @@ void PosixDisk::syncDirectory(const std::string& directory) {
   syncDirectoryAt(*this, directory);
 }
 
-std::string PosixDisk::placeOf(const std::string& name) noexcept {
+std::string PosixDisk::fileKeyOfPlace(const std::string& name) noexcept {
   try {
     const std::string path = resolveHostPath(name);
     struct stat info;
@@ -478,14 +479,14 @@ std::string PosixDisk::placeOf(const std::string& name) noexcept {
       return "";
     }
     if (!hostStatus(parentOf(path).c_str(), info) || !S_ISDIR(info.st_mode)) return "";
-    return placeKey(info, path);
+    return keyOfPlace(info, path);
   } catch (...) {
     return "";
   }
 }
 
-// A file is its device and inode.
-std::string PosixDisk::fileIdentity(const std::string& name) noexcept {
+// The file key of a file: its device and inode.
+std::string PosixDisk::fileKey(const std::string& name) noexcept {
   try {
     const std::string path = resolveHostPath(name);
     struct stat info;

@@ -12,7 +12,7 @@ namespace lumov {
 
 class PosixDisk : public Disk {
  public:
-  std::string identityOf(const std::string& name) override;
+  std::string fileKeyAsOpened(const std::string& name) override;
   OpenedFile open(const std::string& name, DiskAccess access) override;
   std::int64_t read(int descriptor, char* buffer, std::int64_t size) override;
   void write(int descriptor, const char* data, std::int64_t size) override;
@@ -28,8 +28,8 @@ class PosixDisk : public Disk {
   void letGo(std::int64_t hold) noexcept override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  std::string placeOf(const std::string& name) noexcept override;
-  std::string fileIdentity(const std::string& name) noexcept override;
+  std::string fileKeyOfPlace(const std::string& name) noexcept override;
+  std::string fileKey(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   void checkChange(const std::string& name, DiskChange change) override;
   std::string hostPathOf(const std::string& name) noexcept override;

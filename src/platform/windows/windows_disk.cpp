@@ -125,8 +125,9 @@ bool isReadOnly(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// Volume serial number and file index: one file, whatever name reaches it.
-std::string identityOfHandle(HANDLE handle) {
+// The file key of an open file: its volume serial number and file index, one
+// file whatever name reaches it; "" when it cannot be told.
+std::string fileKeyOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information)) return "";
   return std::to_string(information.dwVolumeSerialNumber) + ":" +
@@ -134,27 +135,27 @@ std::string identityOfHandle(HANDLE handle) {
                         information.nFileIndexLow);
 }
 
-// The identity of what a path names; a file not there yet is its path, in
-// small letters as the file system matches names.
-std::string identityAt(const WindowsPath& path) {
+// The file key of what a path names as opened; a file not there yet is its
+// path, in small letters as the file system matches names.
+std::string keyAsOpenedAt(const WindowsPath& path) {
   HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
-    std::string identity = identityOfHandle(handle);
+    std::string key = fileKeyOfHandle(handle);
     CloseHandle(handle);
-    if (!identity.empty()) return identity;
+    if (!key.empty()) return key;
   }
   std::wstring folded = path.wide;
   CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
   return utf8FromWide(folded);
 }
 
-// A place as Disk::placeOf names it: the folder's identity and the last
-// component in small letters.
-std::string placeKey(const WindowsPath& path) {
+// The file key of a place (Disk::fileKeyOfPlace): the folder's file key and
+// the last component in small letters.
+std::string keyOfPlace(const WindowsPath& path) {
   std::wstring name = lastComponent(path);
   CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-  return identityAt(parentPath(path)) + "/" + utf8FromWide(name);
+  return keyAsOpenedAt(parentPath(path)) + "/" + utf8FromWide(name);
 }
 
 // A failure names the file it concerns and the host path that name leads to.
@@ -225,8 +226,8 @@ bool removeFile(const std::wstring& path) {
 
 }  // namespace
 
-std::string WindowsDisk::identityOf(const std::string& name) try {
-  return identityAt(windowsPathOf(name));
+std::string WindowsDisk::fileKeyAsOpened(const std::string& name) try {
+  return keyAsOpenedAt(windowsPathOf(name));
 } catch (RunTimeError& error) {
   nameFailedFile(error, name);
   throw;
@@ -257,9 +258,9 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
   }
   Descriptor descriptor(*this, keep(handle));
   if (GetFileType(handle) != FILE_TYPE_DISK && access == DiskAccess::readRegular) fail(75);
-  std::string identity = identityOfHandle(handle);
-  if (identity.empty()) identity = identityAt(path);
-  return OpenedFile{std::move(descriptor), std::move(identity), false};
+  std::string key = fileKeyOfHandle(handle);
+  if (key.empty()) key = keyAsOpenedAt(path);
+  return OpenedFile{std::move(descriptor), std::move(key), false};
 } catch (RunTimeError& error) {
   nameFailedFile(error, name);
   throw;
@@ -370,8 +371,8 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   const WindowsPath folder = parentPath(target);
   DWORD folderAttributes;
   if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes)) fail(76);
-  replacement.place = placeKey(target);
-  replacement.identity = identityAt(target);
+  replacement.keyOfPlace = keyOfPlace(target);
+  replacement.keyAsOpened = keyAsOpenedAt(target);
 
   failIfInjected(HostOperation::createTemporary, -1, DiskAccess::write);
   WindowsPath temporary;
@@ -472,15 +473,15 @@ void WindowsDisk::abandonReplacement(Replacement& replacement) noexcept {
   replacement.temporary.clear();
 }
 
-std::string WindowsDisk::placeOf(const std::string& name) noexcept {
+std::string WindowsDisk::fileKeyOfPlace(const std::string& name) noexcept {
   try {
-    return placeKey(windowsPathOf(name));
+    return keyOfPlace(windowsPathOf(name));
   } catch (...) {
     return "";
   }
 }
 
-std::string WindowsDisk::fileIdentity(const std::string& name) noexcept {
+std::string WindowsDisk::fileKey(const std::string& name) noexcept {
   try {
     const WindowsPath path = windowsPathOf(name);
     HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
@@ -489,9 +490,9 @@ std::string WindowsDisk::fileIdentity(const std::string& name) noexcept {
       const DWORD code = GetLastError();
       return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : "?";
     }
-    std::string identity = identityOfHandle(handle);
+    std::string key = fileKeyOfHandle(handle);
     CloseHandle(handle);
-    return identity.empty() ? "?" : identity;
+    return key.empty() ? "?" : key;
   } catch (...) {
     return "?";
   }
