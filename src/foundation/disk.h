@@ -110,11 +110,11 @@ class Disk {
   virtual void seek(int descriptor, std::int64_t position) = 0;
   // The descriptor is closed whether or not this raises.
   virtual void close(int descriptor) = 0;
+  // The file removed (a link itself, not the file it leads to). On a host
+  // with permission bits, the next file this process makes under the same
+  // name by opening it with readWrite (the error log begun again) takes the
+  // removed one's, and its owner and group where the process may give them.
   virtual void remove(const std::string& name) = 0;
-  // remove for a file that is begun again (the error log): the file the next
-  // open makes under the name takes the old one's permission bits, and its
-  // owner and group where the process may give them.
-  virtual void removeToMakeAnew(const std::string& name) { remove(name); }
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual Replacement beginReplacement(const std::string& name) = 0;
   // The file written aside made durable, given what it takes of the old file,

@@ -341,13 +341,4 @@ void deleteFile(const std::string& name) {
     throw;
   }
 }
-
-void deleteFileToMakeAnew(const std::string& name) {
-  try {
-    disk().removeToMakeAnew(name);
-  } catch (RunTimeError& error) {
-    nameFailedOperation(error, "deleteFile", name);
-    throw;
-  }
-}
 }  // namespace lumov

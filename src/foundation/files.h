@@ -99,9 +99,9 @@ std::string replacementKeyOfPlace(const TextFile& file);
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).
 void closeAll();
+// The file made anew under the name afterwards (the error log begun again)
+// takes the old one's permission bits, owner and group where the process may
+// set them (Disk::remove).
 void deleteFile(const std::string& name);
-// deleteFile for a file begun again: the file made anew under the name takes
-// the old one's permission bits, owner and group where the process may set them.
-void deleteFileToMakeAnew(const std::string& name);
 
 }  // namespace lumov

@@ -317,30 +317,22 @@ void PosixDisk::close(int descriptor) {
 void PosixDisk::remove(const std::string& name) try {
   struct stat info;
   removeHostFile(findHostName(name, true), info);
-} catch (RunTimeError& error) {
-  nameFailedFile(error, name);
-  throw;
-}
-
-void PosixDisk::removeToMakeAnew(const std::string& name) try {
-  struct stat info;
-  removeHostFile(findHostName(name, true), info);
   // A link or another kind of file leaves nothing to take.
   if (!S_ISREG(info.st_mode)) return;
-  removedToMakeAnew_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
+  removed_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
 } catch (RunTimeError& error) {
   nameFailedFile(error, name);
   throw;
 }
 
-// A file opened for appending under the name of one removed to be made anew
-// (the old log may have been spelled otherwise; the new one is made as named).
+// A file opened for appending under the name of one removed, made anew (the
+// old log may have been spelled otherwise; the new one is made as named).
 // Only a file this process made (its own and still empty) takes anything: one
 // someone else made meanwhile stays as they made it. Root gives it the old
 // owner; anyone else may at least give it the old group, when it is theirs.
 void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
-  if (!removedToMakeAnew_ || removedToMakeAnew_->name != name) return;
-  const OldFile& old = *removedToMakeAnew_;
+  if (!removed_ || removed_->name != name) return;
+  const OldFile& old = *removed_;
   struct stat info;
   if (!hostDescriptorStatus(descriptor, info)) fail(errorForFault(errno));
   if (info.st_uid == geteuid() && info.st_size == 0) {
@@ -352,7 +344,7 @@ void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
     // After the owner, whose change may clear the set-user and set-group bits.
     if (!hostChangeMode(descriptor, old.mode)) fail(errorForFault(errno));
   }
-  removedToMakeAnew_.reset();
+  removed_.reset();
 }
 
 Replacement PosixDisk::beginReplacement(const std::string& name) try {
