@@ -100,20 +100,29 @@ class Disk {
   // it: on a POSIX host its host path, a link on the way as named. Raises what
   // looking the name up raises.
   virtual std::string fileKeyAsOpened(const std::string& name) = 0;
+  // The file opened with that access. Reading, a missing file is 53 (76 when
+  // its directory is missing too); a directory, or a file that refuses the
+  // access, is 75.
   virtual OpenedFile open(const std::string& name, DiskAccess access) = 0;
   // Sizes and positions are 64-bit on every host: a file may pass 2 GiB.
-  // Fills the buffer as far as the file goes; fewer bytes only at its end.
+  // The count read: the buffer filled as far as the file goes, fewer bytes
+  // only at its end.
   virtual std::int64_t read(int descriptor, char* buffer, std::int64_t size) = 0;
-  virtual void write(int descriptor, const char* data, std::int64_t size) = 0;  // all of it
-  virtual std::int64_t length(int descriptor) = 0;
+  // All of it written at the position (a full disk: 61).
+  virtual void write(int descriptor, const char* data, std::int64_t size) = 0;
+  virtual std::int64_t length(int descriptor) = 0;  // the open file's, in bytes
+  // The open file cut or grown to the length; its position unchanged.
   virtual void setLength(int descriptor, std::int64_t length) = 0;
+  // The position of the next read or write, in bytes from the first.
   virtual void seek(int descriptor, std::int64_t position) = 0;
   // The descriptor is closed whether or not this raises.
   virtual void close(int descriptor) = 0;
-  // The file removed (a link itself, not the file it leads to). On a host
-  // with permission bits, the next file this process makes under the same
-  // name by opening it with readWrite (the error log begun again) takes the
-  // removed one's, and its owner and group where the process may give them.
+  // The file removed (a link itself, not the file it leads to): a missing one
+  // is 53 (76 when its directory is missing too), a directory or a read-only
+  // file 75. On a host with permission bits, the next file this process makes
+  // under the same name by opening it with readWrite (the error log begun
+  // again) takes the removed one's, and its owner and group where the process
+  // may give them.
   virtual void remove(const std::string& name) = 0;
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual Replacement beginReplacement(const std::string& name) = 0;
@@ -145,6 +154,8 @@ class Disk {
     return "?";
   }
 
+  // What is at the name, missing when nothing is; raises what looking the
+  // name up raises.
   virtual FileKind kindOf(const std::string& name) = 0;
   // Whether opening the name for reading may wait (it is there and no regular
   // file, such as a named pipe). Only a hint: never raises, false when unsure.
@@ -152,7 +163,8 @@ class Disk {
     (void)name;
     return false;
   }
-  // The names of the regular files of a directory, in byte order.
+  // The names of the regular files of a directory, in byte order; a missing
+  // directory is 76.
   virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
 
   // Raises what making that change to the name would raise, as far as can be
@@ -162,7 +174,8 @@ class Disk {
     (void)name;
     (void)change;
   }
-  // The host path a name leads to, for telling the operator; never raises.
+  // The host path a name leads to, for telling the operator, also where the
+  // name cannot be looked up; never compared. Never raises.
   virtual std::string hostPathOf(const std::string& name) noexcept { return name; }
 };
 
