@@ -62,7 +62,7 @@ void nameFailedOperation(RunTimeError& error, const char* operation, const OpenF
 }
 
 OpenFile& openState(TextFile& file, const char* operation) {
-  if (!file.isOpen()) raiseRunTimeError(52, operation);
+  if (!file.isOpen()) raiseRunTimeError(errorNumber::badFileNameOrNumber, operation);
   return *file.state();
 }
 
@@ -158,7 +158,7 @@ void closeState(OpenFile& file, const char* operation) {
 void checkNotOpenForWriting(const std::string& keyAsOpened) {
   for (const OpenFile* file : openFiles()) {
     if (file->open && isWriting(*file) && file->keyAsOpened == keyAsOpened) {
-      RunTimeError error(55, "");
+      RunTimeError error(errorNumber::fileAlreadyOpen, "");
       error.hostPath = keyAsOpened;
       throw error;
     }
