@@ -256,11 +256,11 @@ void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visibl
   writeLog(pass.log, visible.reports);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
-  const std::int64_t oldListing = putInPlace(c.listing);
+  OldListing oldListing = putInPlace(c.listing);
   if (pass.workingAhead) {
-    letGoOfOldListingOnAWorker(oldListing);
+    letGoOfOldListingOnAWorker(std::move(oldListing));
   } else {
-    disk().letGo(oldListing);
+    oldListing.letGo();
   }
 }
 

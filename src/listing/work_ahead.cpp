@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -60,7 +59,7 @@ struct Workers {
   std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
-  std::vector<std::int64_t> oldListings;         // to let go of (letGoOfOldListingOnAWorker)
+  std::vector<OldListing> oldListings;           // to let go of (letGoOfOldListingOnAWorker)
   int threads = 0;
   int busyThreads = 0;  // holding a work, given up or not, or letting go of an old listing
   int idleThreads = 0;  // waiting on workToDo
@@ -125,11 +124,11 @@ void leaveWork(WorkAhead& work) {
 
 // One old listing let go of, the lock held on entry and on return.
 void letGoOfOneOldListing(Workers& state, std::unique_lock<std::mutex>& held) {
-  const std::int64_t oldListing = state.oldListings.back();
+  OldListing oldListing = std::move(state.oldListings.back());
   state.oldListings.pop_back();
   ++state.busyThreads;
   held.unlock();
-  disk().letGo(oldListing);
+  oldListing.letGo();
   held.lock();
   --state.busyThreads;
 }
@@ -222,14 +221,14 @@ int workersAtHand() {
   return startWorkers(state);
 }
 
-void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept {
-  if (oldListing == 0) return;
+void letGoOfOldListingOnAWorker(OldListing oldListing) noexcept {
+  if (!oldListing.isHeld()) return;
   Workers& state = workers();
   {
     std::lock_guard<std::mutex> held(state.lock);
     if (state.threads > 0 && static_cast<int>(state.oldListings.size()) < directoriesAhead) {
       try {
-        state.oldListings.push_back(oldListing);
+        state.oldListings.push_back(std::move(oldListing));
         if (state.idleThreads > 0) state.workToDo.notify_one();
         return;
       } catch (...) {
@@ -237,17 +236,17 @@ void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept {
       }
     }
   }
-  disk().letGo(oldListing);
+  oldListing.letGo();
 }
 
 void letGoOfOldListings() noexcept {
   Workers& state = workers();
-  std::vector<std::int64_t> oldListings;
+  std::vector<OldListing> oldListings;
   {
     std::lock_guard<std::mutex> held(state.lock);
     oldListings.swap(state.oldListings);
   }
-  for (const std::int64_t oldListing : oldListings) disk().letGo(oldListing);
+  for (OldListing& oldListing : oldListings) oldListing.letGo();
 }
 
 void endWorkers() noexcept {

@@ -6,10 +6,10 @@
 // in its turn.
 #pragma once
 
-#include <cstdint>
 #include <exception>
 #include <memory>
 
+#include "foundation/disk.h"
 #include "listing/directory_conversion.h"
 
 namespace lumov {
@@ -39,7 +39,7 @@ std::exception_ptr failureOf(WorkAhead& work);
 // The old listing held by putInPlace let go of on a worker, so that freeing it
 // costs the program nothing; at once when there is none, or when already as
 // many wait as directories are worked ahead.
-void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept;
+void letGoOfOldListingOnAWorker(OldListing oldListing) noexcept;
 // Every old listing still waiting let go of now.
 void letGoOfOldListings() noexcept;
 // Every worker ended and joined, once each has let go of the work it holds

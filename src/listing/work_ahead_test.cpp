@@ -47,10 +47,10 @@ void add(Given& given, const ConvertedPart& part) {
   given.texts += part.texts;
 }
 
-// Lets go of nothing, but counts what it is given.
-struct HoldCountingDisk : NativeDisk {
-  std::atomic<int> holdsLetGo{0};
-  void letGo(std::int64_t) noexcept override { ++holdsLetGo; }
+// Closes no old listing, but counts them.
+struct LetGoCountingDisk : NativeDisk {
+  std::atomic<int> oldListingsLetGo{0};
+  void letGo(int) noexcept override { ++oldListingsLetGo; }
 };
 
 class WorkAheadTest : public testing::Test {
@@ -113,7 +113,7 @@ TEST_F(WorkAheadTest, AWorkerGivesThePartsTheProgramWouldConvert) {
     add(here, part);
   }
   closeFile(inTurn->input);
-  disk().letGo(putInPlace(inTurn->listing));
+  putInPlace(inTurn->listing).letGo();
 
   std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(2, true));
   Given ahead;
@@ -127,7 +127,7 @@ TEST_F(WorkAheadTest, AWorkerGivesThePartsTheProgramWouldConvert) {
   ASSERT_TRUE(conversionOf(*work).ended);
   EXPECT_TRUE(isConverted(conversionOf(*work).place));
   closeFile(conversionOf(*work).input);
-  disk().letGo(putInPlace(conversionOf(*work).listing));
+  putInPlace(conversionOf(*work).listing).letGo();
   abandonWork(std::move(work));
 
   syncPlacedListings();
@@ -211,15 +211,15 @@ TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
 // Old listings handed to the workers are let go of, and those still waiting
 // when the workers end are let go of by the program; ended workers are
 // joined, and started again when next wanted.
-TEST_F(WorkAheadTest, EndedWorkersLeaveNoHoldAndStartAgain) {
+TEST_F(WorkAheadTest, EndedWorkersLeaveNoOldListingAndStartAgain) {
   // Never destroyed: a worker may close a file through it after the test.
-  static HoldCountingDisk& counting = *new HoldCountingDisk;
-  counting.holdsLetGo = 0;
+  static LetGoCountingDisk& counting = *new LetGoCountingDisk;
+  counting.oldListingsLetGo = 0;
   setDisk(counting);
   ASSERT_GT(workersAtHand(), 0);
-  for (long hold = 1; hold <= 3; ++hold) letGoOfOldListingOnAWorker(hold);
+  for (int n = 1; n <= 3; ++n) letGoOfOldListingOnAWorker(OldListing(counting, n));
   endWorkers();
-  EXPECT_EQ(counting.holdsLetGo.load(), 3);
+  EXPECT_EQ(counting.oldListingsLetGo.load(), 3);
   EXPECT_TRUE(workersIdle());
 
   ASSERT_GT(workersAtHand(), 0);
