@@ -13,6 +13,7 @@
 
 #include "foundation/disk.h"
 #include "foundation/files.h"
+#include "foundation/old_listings.h"
 #include "foundation/run_time_error.h"
 #include "platform/native_host.h"
 #include "support/temp_dir.h"
@@ -47,10 +48,16 @@ void add(Given& given, const ConvertedPart& part) {
   given.texts += part.texts;
 }
 
-// Closes no old listing, but counts them.
+// Closes no old listing, but counts them, and those let go of on the
+// program's thread.
 struct LetGoCountingDisk : NativeDisk {
   std::atomic<int> oldListingsLetGo{0};
-  void letGo(int) noexcept override { ++oldListingsLetGo; }
+  std::atomic<int> letGoOnTheProgramsThread{0};
+  std::thread::id programsThread = std::this_thread::get_id();
+  void letGo(int) noexcept override {
+    if (std::this_thread::get_id() == programsThread) ++letGoOnTheProgramsThread;
+    ++oldListingsLetGo;
+  }
 };
 
 class WorkAheadTest : public testing::Test {
@@ -208,6 +215,22 @@ TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   EXPECT_FALSE(dir.exists("PD/dir2"));
 }
 
+// The old listings that wait are let go of by a worker woken for them, not
+// by the program: freeing them costs the program nothing.
+TEST_F(WorkAheadTest, AWokenWorkerLetsGoOfTheOldListingsThatWait) {
+  // Never destroyed: a worker may close a file through it after the test.
+  static LetGoCountingDisk& counting = *new LetGoCountingDisk;
+  counting.oldListingsLetGo = 0;
+  counting.letGoOnTheProgramsThread = 0;
+  setDisk(counting);
+  ASSERT_GT(workersAtHand(), 0);
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(letGoOfLater(OldListing(counting, n), 3));
+  wakeAWorkerToLetGo();
+  waitUntilIdle();
+  EXPECT_EQ(counting.oldListingsLetGo.load(), 3);
+  EXPECT_EQ(counting.letGoOnTheProgramsThread.load(), 0);
+}
+
 // Old listings handed to the workers are let go of, and those still waiting
 // when the workers end are let go of by the program; ended workers are
 // joined, and started again when next wanted.
@@ -217,9 +240,11 @@ TEST_F(WorkAheadTest, EndedWorkersLeaveNoOldListingAndStartAgain) {
   counting.oldListingsLetGo = 0;
   setDisk(counting);
   ASSERT_GT(workersAtHand(), 0);
-  for (int n = 1; n <= 3; ++n) letGoOfOldListingOnAWorker(OldListing(counting, n));
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(letGoOfLater(OldListing(counting, n), 3));
+  wakeAWorkerToLetGo();
   endWorkers();
   EXPECT_EQ(counting.oldListingsLetGo.load(), 3);
+  EXPECT_FALSE(oldListingsWait());
   EXPECT_TRUE(workersIdle());
 
   ASSERT_GT(workersAtHand(), 0);
