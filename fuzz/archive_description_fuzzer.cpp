@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const ArchiveDescription found = readArchiveDescription(uploadName);
   if (found.bytes.size() > 8 * 1024) __builtin_trap();
-  if (found.outcome != ArchiveSearch::found && !found.bytes.empty()) __builtin_trap();
-  if ((found.outcome == ArchiveSearch::unreadable) == found.unreadableReason.empty()) {
+  if (found.outcome != DescriptionSearch::found && !found.bytes.empty()) __builtin_trap();
+  if ((found.outcome == DescriptionSearch::unreadable) == found.unreadableReason.empty()) {
     __builtin_trap();
   }
   if (memory.openCount() != 0) __builtin_trap();  // the archive is always closed

@@ -4,7 +4,7 @@
 // drive (listings, log), the screen log, standard output, standard error and
 // the exit status. The areas have 100 directories or more, so that work done
 // ahead of the directory in turn, and listings put in place behind it, reach
-// far: clean, with reports, with descriptions from archives and files checked
+// far: clean, with reports, with descriptions from uploads and files checked
 // against the disk, with a failure in a late directory, with few descriptors,
 // and with the listings on a small file system that fills.
 #include <unistd.h>
@@ -334,8 +334,8 @@ ManyDirectories shapeOf(int count, int entries, int reportEvery, const std::stri
 const Scenario scenarios[] = {
     {"Clean", shapeOf(100, 4, 0, "", 1), nullptr, 0},
     {"WithReports", shapeOf(100, 6, 2, "", 3), nullptr, 0},
-    {"DescriptionsFromArchivesAndFilesChecked", shapeOf(100, 4, 2, "DZ=YES\r\nCF=YES\r\n", 2),
-     addUploads, 0},
+    {"UploadDescriptionsAndCheckFiles", shapeOf(100, 4, 2, "DZ=YES\r\nCF=YES\r\n", 2), addUploads,
+     0},
     {"InputOfDirectory90Missing", shapeOf(100, 4, 3, "", 1), removeInputOfDirectory90, 53},
     {"ListingOfDirectory90ReadOnly", shapeOf(100, 4, 3, "", 1), makeListingOfDirectory90ReadOnly,
      75},

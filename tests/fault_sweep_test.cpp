@@ -316,8 +316,8 @@ void checkLog(const SweepArea& swept, const Baseline& base, const Tree& after,
 }
 
 // Listings old or clean, nothing new beside them, every other file as it was.
-void checkFiles(const SweepArea& swept, const Baseline& base, const Tree& after,
-                std::ostringstream& problems) {
+void checkTree(const SweepArea& swept, const Baseline& base, const Tree& after,
+               std::ostringstream& problems) {
   std::set<std::string> paths;
   for (const Tree* tree : {&base.before, &base.clean, &after}) {
     for (const auto& entry : *tree) paths.insert(entry.first);
@@ -533,7 +533,7 @@ SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultC
   Tree after = treeContents(drive(area));
   std::ostringstream problems;
   if (run.exitStatus == 125) problems << "fault not understood\n";
-  checkFiles(swept, base, after, problems);
+  checkTree(swept, base, after, problems);
   if (run.exitStatus != 0 && c.failure.error != 0 && c.failure.error != EINTR)
     checkOrder(swept, base, after, problems);
   checkOutcome(c, base, run, after, problems);
@@ -554,7 +554,7 @@ SweepOutcome sweepOne(const SweepArea& swept, const Baseline& base, const FaultC
       later << "listing " << path << " is not the clean run's\n";
     }
   }
-  checkFiles(swept, Baseline{base.before, base.clean, "", "", {}}, fixed, later);
+  checkTree(swept, Baseline{base.before, base.clean, "", "", {}}, fixed, later);
   checkModes(swept, area, toldGone, later);
   for (const auto& [path, content] : fixed) {
     if (!isLog(swept, path)) continue;

@@ -207,14 +207,14 @@ const CheckedSetUp setUps[] = {
      76, "its report cannot be logged (run-time error 76), and the run ends with 76"},
     // With DZ, a description found in the upload is no log line; without it,
     // the entry's report is.
-    {"DescriptionFromUploadNothingLogged",
+    {"UploadDescriptionNothingLogged",
      [](TempDir& a, LumovInvocation&) {
        write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\nDZ=YES\r\n");
        write(a, "files/two/NODESC.ARC",
              makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", "A tool from its upload\r\n"}}));
      },
      0, "NOLOG/Lumov.Err: warning: a directory on its path is not found"},
-    {"DescriptionFromUploadUnreadable",
+    {"UploadDescriptionUnreadable",
      [](TempDir& a, LumovInvocation&) {
        write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\nDZ=YES\r\n");
        write(a, "files/two/NODESC.ARC", "not an archive");

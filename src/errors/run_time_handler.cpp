@@ -6,6 +6,7 @@
 #include "foundation/console.h"
 #include "foundation/cp437.h"
 #include "foundation/numbers.h"
+#include "foundation/run_time_error.h"
 #include "foundation/screen.h"
 #include "foundation/text.h"
 
@@ -21,23 +22,23 @@ struct OwnMessage {
 // The numbers with a row of their own; any other (5, 14, 62, 67, 70, ...) takes
 // the general text and is shown, but neither logged nor closed.
 constexpr OwnMessage ownMessages[] = {
-    {2, "Systax Error !...........[Dos Error="},
-    {7, "Out Of Memory !...........[Dos Error="},
-    {11, "Division by Zero !...........[Dos Error="},
-    {51, "Internal Error !...........[Dos Error="},
-    {52, "Bad File Name !...........[Dos Error="},
-    {53, "File NOT Found !...........[Dos Error="},
-    {54, "Bad File Mode !...........[Dos Error="},
-    {55, "File Already Open !...........[Dos Error="},
-    {57, "Device I/O Error !...........[Dos Error="},
-    {58, "File Already Exists !...........[Dos Error="},
-    {61, "Disk is FULL !...........[Dos Error="},
-    {64, "Bad File Name!...........[Dos Error="},
-    {71, "Disk Drive Not Ready!...........[Dos Error="},
-    {72, "Disk Media Error !...........[Dos Error="},
-    {74, "Rename across Disks !...........[Dos Error="},
-    {75, "Path/File access Error !...........[Dos Error="},
-    {76, "Path NOT Found !...........[Dos Error="},
+    {errorNumber::syntaxError, "Systax Error !...........[Dos Error="},
+    {errorNumber::outOfMemory, "Out Of Memory !...........[Dos Error="},
+    {errorNumber::divisionByZero, "Division by Zero !...........[Dos Error="},
+    {errorNumber::internalError, "Internal Error !...........[Dos Error="},
+    {errorNumber::badFileNameOrNumber, "Bad File Name !...........[Dos Error="},
+    {errorNumber::fileNotFound, "File NOT Found !...........[Dos Error="},
+    {errorNumber::badFileMode, "Bad File Mode !...........[Dos Error="},
+    {errorNumber::fileAlreadyOpen, "File Already Open !...........[Dos Error="},
+    {errorNumber::deviceIoError, "Device I/O Error !...........[Dos Error="},
+    {errorNumber::fileAlreadyExists, "File Already Exists !...........[Dos Error="},
+    {errorNumber::diskFull, "Disk is FULL !...........[Dos Error="},
+    {errorNumber::badFileName, "Bad File Name!...........[Dos Error="},
+    {errorNumber::diskNotReady, "Disk Drive Not Ready!...........[Dos Error="},
+    {errorNumber::diskMediaError, "Disk Media Error !...........[Dos Error="},
+    {errorNumber::renameAcrossDisks, "Rename across Disks !...........[Dos Error="},
+    {errorNumber::pathFileAccessError, "Path/File access Error !...........[Dos Error="},
+    {errorNumber::pathNotFound, "Path NOT Found !...........[Dos Error="},
 };
 
 const char* ownText(int number) {
@@ -114,9 +115,9 @@ RunOutcome handleRunTimeError(RunSettings& run, const RunTimeError& failure) {
     // A failure inside this report: no second report, the run ends here.
     return nestedFailure(run, failure, later);
   } catch (const std::bad_alloc&) {
-    return nestedFailure(run, failure, RunTimeError(14, "memory"));
+    return nestedFailure(run, failure, RunTimeError(errorNumber::outOfStringSpace, "memory"));
   } catch (const std::length_error&) {
-    return nestedFailure(run, failure, RunTimeError(14, "memory"));
+    return nestedFailure(run, failure, RunTimeError(errorNumber::outOfStringSpace, "memory"));
   }
 }
 

@@ -112,14 +112,14 @@ void clearScreen() {
 void setColour(float role) {
   writeHeldLine();
   std::int64_t colour = roundToInteger(role);
-  if (colour < 0 || colour > 31) raiseRunTimeError(5, "setColour");
+  if (colour < 0 || colour > 31) raiseRunTimeError(errorNumber::illegalFunctionCall, "setColour");
   theScreen.colour = static_cast<int>(colour);
 }
 
 void locate(std::int64_t row, std::int64_t column) {
   writeHeldLine();
   if (row < 1 || row > screenRows || column < 1 || column > screenColumns) {
-    raiseRunTimeError(5, "locate");
+    raiseRunTimeError(errorNumber::illegalFunctionCall, "locate");
   }
   theScreen.row = static_cast<int>(row);
   theScreen.column = static_cast<int>(column);
@@ -347,7 +347,7 @@ void printLineAt(std::int64_t row, std::int64_t column, const ColouredText* part
 void printLineWithNumberAt(std::int64_t row, std::int64_t column, const ColouredText* parts,
                            int count, int numberIndex, float number) {
   if (count < 1 || count > mostParts || numberIndex < 0 || numberIndex >= count) {
-    raiseRunTimeError(5, "printLineAt");
+    raiseRunTimeError(errorNumber::illegalFunctionCall, "printLineAt");
   }
   if (!host().looksAtChanges() && showsAllButTheNumber(row, column, parts, count, numberIndex)) {
     heldLine = HeldLine{true, numberIndex, number};

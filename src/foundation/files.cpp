@@ -61,7 +61,7 @@ void nameFailure(RunTimeError& error, const char* operation, const OpenFile& fil
 }
 
 OpenFile& openState(TextFile& file, const char* operation) {
-  if (!file.isOpen()) raiseRunTimeError(52, operation);
+  if (!file.isOpen()) raiseRunTimeError(errorNumber::badFileNameOrNumber, operation);
   return *file.state();
 }
 
@@ -158,7 +158,7 @@ void closeState(OpenFile& file, const char* operation) {
 void checkNotOpenForWriting(const std::string& hostPath) {
   for (const OpenFile* file : openFiles()) {
     if (file->open && isWriting(*file) && file->hostPath == hostPath) {
-      RunTimeError error(55, "");
+      RunTimeError error(errorNumber::fileAlreadyOpen, "");
       error.hostPath = hostPath;
       throw error;
     }

@@ -11,6 +11,7 @@
 #include "foundation/console.h"
 #include "foundation/files.h"
 #include "foundation/open_file.h"
+#include "foundation/run_time_error.h"
 
 namespace lumov {
 
@@ -135,7 +136,7 @@ std::string_view readLineViewFrom(OpenFile& file) {
 
 bool atEnd(TextFile& file) {
   OpenFile& state = openState(file, "atEnd");
-  if (state.mode != FileMode::input) raiseFor(54, "atEnd", state);
+  if (state.mode != FileMode::input) raiseFor(errorNumber::badFileMode, "atEnd", state);
   try {
     return !hasMore(state);
   } catch (RunTimeError& error) {
@@ -146,9 +147,9 @@ bool atEnd(TextFile& file) {
 
 std::string readLine(TextFile& file) {
   OpenFile& state = openState(file, "readLine");
-  if (state.mode != FileMode::input) raiseFor(54, "readLine", state);
+  if (state.mode != FileMode::input) raiseFor(errorNumber::badFileMode, "readLine", state);
   try {
-    if (!hasMore(state)) raiseRunTimeError(62, "");
+    if (!hasMore(state)) raiseRunTimeError(errorNumber::inputPastEnd, "");
     std::string line;
     readLineFrom(state, line);
     return line;
@@ -160,9 +161,9 @@ std::string readLine(TextFile& file) {
 
 std::string_view readLineView(TextFile& file) {
   OpenFile& state = openState(file, "readLine");
-  if (state.mode != FileMode::input) raiseFor(54, "readLine", state);
+  if (state.mode != FileMode::input) raiseFor(errorNumber::badFileMode, "readLine", state);
   try {
-    if (!hasMore(state)) raiseRunTimeError(62, "");
+    if (!hasMore(state)) raiseRunTimeError(errorNumber::inputPastEnd, "");
     return readLineViewFrom(state);
   } catch (RunTimeError& error) {
     nameFailure(error, "readLine", state);

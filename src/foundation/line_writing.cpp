@@ -4,6 +4,7 @@
 
 #include "foundation/files.h"
 #include "foundation/open_file.h"
+#include "foundation/run_time_error.h"
 
 namespace lumov {
 
@@ -11,7 +12,7 @@ namespace {
 
 void writeTo(TextFile& file, const char* operation, std::string_view text, bool lineEnd) {
   OpenFile& state = openState(file, operation);
-  if (!isWriting(state)) raiseFor(54, operation, state);
+  if (!isWriting(state)) raiseFor(errorNumber::badFileMode, operation, state);
   try {
     const std::int64_t extra = lineEnd ? 2 : 0;
     const std::int64_t size = static_cast<std::int64_t>(text.size());
@@ -39,7 +40,7 @@ void writeLine(TextFile& file, std::string_view text) {
 
 char* startLine(TextFile& file, std::int64_t size) {
   OpenFile& state = openState(file, "writeLine");
-  if (!isWriting(state)) raiseFor(54, "writeLine", state);
+  if (!isWriting(state)) raiseFor(errorNumber::badFileMode, "writeLine", state);
   state.lineStart = state.pending.size;
   return state.pending.room(size + 2);
 }

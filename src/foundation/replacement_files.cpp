@@ -5,6 +5,7 @@
 #include "foundation/files.h"
 #include "foundation/open_file.h"
 #include "foundation/program_thread.h"
+#include "foundation/run_time_error.h"
 
 namespace lumov {
 
@@ -35,7 +36,7 @@ void noteRenameIn(const Replacement& replacement, const std::string& listing) {
 
 void makeDurable(TextFile& file) {
   OpenFile& state = openState(file, "closeFile");
-  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state);
+  if (state.mode != FileMode::replacement) raiseFor(errorNumber::badFileMode, "closeFile", state);
   if (state.durable) return;
   try {
     if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
@@ -56,7 +57,7 @@ OldListing putInPlace(TextFile& file) {
   checkProgramThread();
   TextFile closing = std::move(file);
   OpenFile& state = openState(closing, "closeFile");
-  if (state.mode != FileMode::replacement) raiseFor(54, "closeFile", state);
+  if (state.mode != FileMode::replacement) raiseFor(errorNumber::badFileMode, "closeFile", state);
   makeDurable(closing);
   forget(state);
   OldListing oldListing;

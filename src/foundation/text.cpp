@@ -13,7 +13,7 @@ namespace {
 
 // A count or position that makes no sense for the operation: run-time error 5.
 void check(bool bad, const char* operation) {
-  if (bad) raiseRunTimeError(5, operation);
+  if (bad) raiseRunTimeError(errorNumber::illegalFunctionCall, operation);
 }
 
 // A count or position of 0 or more as a string size: one the host's sizes
@@ -40,9 +40,9 @@ std::string filled(std::int64_t n, char c, const char* operation) {
   try {
     return std::string(sizeOf(n), c);
   } catch (const std::length_error&) {
-    raiseRunTimeError(14, operation);
+    raiseRunTimeError(errorNumber::outOfStringSpace, operation);
   } catch (const std::bad_alloc&) {
-    raiseRunTimeError(14, operation);
+    raiseRunTimeError(errorNumber::outOfStringSpace, operation);
   }
 }
 

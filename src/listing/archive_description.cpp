@@ -77,8 +77,8 @@ bool pastLimits(struct archive* reader, ArchiveFile& file) {
          archive_filter_bytes(reader, 0) > file.limits->unpackedBytes;
 }
 
-std::string notReadable(int errorNumber) {
-  return "not readable: error " + std::to_string(errorNumber);
+std::string notReadable(int number) {
+  return "not readable: error " + std::to_string(number);
 }
 
 la_ssize_t stop(struct archive* reader, ArchiveFile& file, const std::string& reason) {
@@ -294,7 +294,7 @@ std::string unreadableReason(struct archive* reader, const ArchiveFile& file,
 }
 
 ArchiveDescription unreadable(std::string reason) {
-  return {ArchiveSearch::unreadable, {}, std::move(reason)};
+  return {DescriptionSearch::unreadable, {}, std::move(reason)};
 }
 
 // Kept whole: one loop over the members, each stop beside the others.
@@ -325,7 +325,7 @@ ArchiveDescription searchArchive(struct archive* reader, ArchiveFile& file) {
       continue;
     }
     if (archive_entry_is_encrypted(entry)) return unreadable("encrypted");
-    ArchiveDescription description{ArchiveSearch::found, {}, {}};
+    ArchiveDescription description{DescriptionSearch::found, {}, {}};
     if (!readMember(reader, file, file.limits->descriptionBytes, description.bytes)) {
       return unreadable(unreadableReason(reader, file, entry));
     }
@@ -369,7 +369,7 @@ ArchiveDescription readArchiveDescription(const std::string& name, const Archive
   archive_read_set_seek_callback(reader.get(), seekTo);
   ArchiveDescription description = searchArchive(reader.get(), file);
   if (file.stopFailure) std::rethrow_exception(file.stopFailure);
-  if (description.outcome == ArchiveSearch::unreadable) {
+  if (description.outcome == DescriptionSearch::unreadable) {
     description.diskError = file.diskError;
     description.outOfTime = file.outOfTime;
   }

@@ -9,14 +9,14 @@
 
 namespace lumov {
 
-enum class ArchiveSearch {
+enum class DescriptionSearch {
   found,       // the first description member among the first members
   none,        // no description member there
   unreadable,  // see unreadableReason
 };
 
 struct ArchiveDescription {
-  ArchiveSearch outcome = ArchiveSearch::none;
+  DescriptionSearch outcome = DescriptionSearch::none;
   std::string bytes;  // found: the member's first bytes, as stored
   // unreadable: why, as the log gives it: "damaged", "encrypted", "format not
   // read: ARJ" (or ARC, ZOO), "beyond the limits", "not an archive", "empty

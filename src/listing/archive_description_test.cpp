@@ -72,13 +72,13 @@ std::vector<ArchiveMember> plus(std::vector<ArchiveMember> members, const Archiv
   return members;
 }
 
-std::string outcomeName(ArchiveSearch outcome) {
+std::string outcomeName(DescriptionSearch outcome) {
   switch (outcome) {
-    case ArchiveSearch::found:
+    case DescriptionSearch::found:
       return "found";
-    case ArchiveSearch::none:
+    case DescriptionSearch::none:
       return "none";
-    case ArchiveSearch::unreadable:
+    case DescriptionSearch::unreadable:
       return "unreadable";
   }
   return "?";
@@ -120,44 +120,45 @@ TEST_F(ArchiveDescriptionTest, FormatsAndMembers) {
   const struct {
     const char* name;
     std::string archive;
-    ArchiveSearch outcome;
+    DescriptionSearch outcome;
     std::string bytes;
   } cases[] = {
       {"zip", makeArchive(ArchiveFormat::zip, {{"README.TXT", "read me"}, {"FILE_ID.DIZ", diz}}),
-       ArchiveSearch::found, diz},
+       DescriptionSearch::found, diz},
       {"stored zip", makeArchive(ArchiveFormat::storedZip, {{"file_id.diz", diz}}),
-       ArchiveSearch::found, diz},
+       DescriptionSearch::found, diz},
       {"7z", makeArchive(ArchiveFormat::sevenZip, {{"PROG.EXE", "MZ"}, {"desc.sdi", diz}}),
-       ArchiveSearch::found, diz},
-      {"tar", makeArchive(ArchiveFormat::tar, {{"./FILE_ID.DIZ", diz}}), ArchiveSearch::found, diz},
+       DescriptionSearch::found, diz},
+      {"tar", makeArchive(ArchiveFormat::tar, {{"./FILE_ID.DIZ", diz}}), DescriptionSearch::found,
+       diz},
       {"tar.gz", makeArchive(ArchiveFormat::tarGzip, {{"src/", ""}, {"File_Id.Diz", diz}}),
-       ArchiveSearch::found, diz},
-      {"tar.bz2", makeArchive(ArchiveFormat::tarBzip2, {{"DESC.SDI", diz}}), ArchiveSearch::found,
-       diz},
-      {"LHA", makeLhaArchive({{"WIDGET.EXE", "MZ\x90"}, {"desc.sdi", diz}}), ArchiveSearch::found,
-       diz},
+       DescriptionSearch::found, diz},
+      {"tar.bz2", makeArchive(ArchiveFormat::tarBzip2, {{"DESC.SDI", diz}}),
+       DescriptionSearch::found, diz},
+      {"LHA", makeLhaArchive({{"WIDGET.EXE", "MZ\x90"}, {"desc.sdi", diz}}),
+       DescriptionSearch::found, diz},
       {"the first of two",
        makeArchive(ArchiveFormat::zip, {{"DESC.SDI", "one"}, {"FILE_ID.DIZ", "two"}}),
-       ArchiveSearch::found, "one"},
+       DescriptionSearch::found, "one"},
       {"an empty member", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", ""}}),
-       ArchiveSearch::found, ""},
+       DescriptionSearch::found, ""},
       {"over 8 KiB, cut", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ", big}}),
-       ArchiveSearch::found, big.substr(0, 8192)},
-      {"over 8 KiB in LHA", makeLhaArchive({{"FILE_ID.DIZ", big}}), ArchiveSearch::found,
+       DescriptionSearch::found, big.substr(0, 8192)},
+      {"over 8 KiB in LHA", makeLhaArchive({{"FILE_ID.DIZ", big}}), DescriptionSearch::found,
        big.substr(0, 8192)},
       {"the 100th member", makeArchive(ArchiveFormat::zip, plus(filler(99), {"FILE_ID.DIZ", diz})),
-       ArchiveSearch::found, diz},
+       DescriptionSearch::found, diz},
       {"the 101st member", makeArchive(ArchiveFormat::zip, plus(filler(100), {"FILE_ID.DIZ", diz})),
-       ArchiveSearch::none, ""},
+       DescriptionSearch::none, ""},
       {"no description member", makeArchive(ArchiveFormat::tarGzip, {{"README.TXT", diz}}),
-       ArchiveSearch::none, ""},
+       DescriptionSearch::none, ""},
       {"in a subdirectory only",
        makeArchive(ArchiveFormat::zip, {{"docs/", ""}, {"docs/FILE_ID.DIZ", diz}}),
-       ArchiveSearch::none, ""},
+       DescriptionSearch::none, ""},
       {"a directory of that name", makeArchive(ArchiveFormat::zip, {{"FILE_ID.DIZ/", ""}}),
-       ArchiveSearch::none, ""},
-      {"LHA without one", makeLhaArchive({{"README.TXT", diz}}), ArchiveSearch::none, ""},
-      {"an empty zip", makeArchive(ArchiveFormat::zip, {}), ArchiveSearch::none, ""},
+       DescriptionSearch::none, ""},
+      {"LHA without one", makeLhaArchive({{"README.TXT", diz}}), DescriptionSearch::none, ""},
+      {"an empty zip", makeArchive(ArchiveFormat::zip, {}), DescriptionSearch::none, ""},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -330,21 +331,21 @@ TEST_F(ArchiveDescriptionTest, BombCostsNoMoreThanTheLimits) {
 // The fuzz target's seeds and the inputs it once failed on, read as the
 // target reads them; the seeds as their names say.
 TEST_F(ArchiveDescriptionTest, FuzzSeedsAndFindings) {
-  const std::map<std::string, ArchiveSearch> seeds = {
-      {"7z-sdi.7z", ArchiveSearch::found},
-      {"lha-sdi.lzh", ArchiveSearch::found},
-      {"tar-diz.tar", ArchiveSearch::found},
-      {"tbz-bomb.tar.bz2", ArchiveSearch::found},
-      {"tbz-sdi.tar.bz2", ArchiveSearch::found},
-      {"text-typical-diz.txt", ArchiveSearch::unreadable},
-      {"tgz-diz.tgz", ArchiveSearch::found},
-      {"zip-diz.zip", ArchiveSearch::found},
-      {"zip-encrypted.zip", ArchiveSearch::unreadable},
-      {"zip-many.zip", ArchiveSearch::found},
-      {"zip-stored.zip", ArchiveSearch::found},
-      {"zip-subdirectory.zip", ArchiveSearch::none},
-      {"zip-truncated.zip", ArchiveSearch::unreadable},
-      {"zip-typical-diz.zip", ArchiveSearch::found},
+  const std::map<std::string, DescriptionSearch> seeds = {
+      {"7z-sdi.7z", DescriptionSearch::found},
+      {"lha-sdi.lzh", DescriptionSearch::found},
+      {"tar-diz.tar", DescriptionSearch::found},
+      {"tbz-bomb.tar.bz2", DescriptionSearch::found},
+      {"tbz-sdi.tar.bz2", DescriptionSearch::found},
+      {"text-typical-diz.txt", DescriptionSearch::unreadable},
+      {"tgz-diz.tgz", DescriptionSearch::found},
+      {"zip-diz.zip", DescriptionSearch::found},
+      {"zip-encrypted.zip", DescriptionSearch::unreadable},
+      {"zip-many.zip", DescriptionSearch::found},
+      {"zip-stored.zip", DescriptionSearch::found},
+      {"zip-subdirectory.zip", DescriptionSearch::none},
+      {"zip-truncated.zip", DescriptionSearch::unreadable},
+      {"zip-typical-diz.zip", DescriptionSearch::found},
   };
   int seen = 0;
   for (const char* folder :

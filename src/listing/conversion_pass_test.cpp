@@ -609,7 +609,7 @@ TEST_P(ConversionPass, FiveHundredDirectoriesLikeThree) {
 }
 
 // DZ and CF on a disk in memory: what they look up, and how their failures end.
-struct CheckingDisk : MemoryDisk {
+struct LookupDisk : MemoryDisk {
   std::vector<std::string> calls;  // "kindOf NAME", "fileNames NAME"
   std::string failing;             // a call that fails with 57
   std::int64_t failReadsOf = -1;   // a descriptor whose reads fail with 57
@@ -637,7 +637,7 @@ struct CheckingDisk : MemoryDisk {
   }
 };
 
-class ConversionPassChecks : public testing::Test {
+class ConversionPassUploadDescriptionsAndCheckFiles : public testing::Test {
  protected:
   void SetUp() override {
     useTestHost();
@@ -669,19 +669,19 @@ class ConversionPassChecks : public testing::Test {
     return memory.files.count("C:\\GT\\Lumov.Err") ? memory.files["C:\\GT\\Lumov.Err"] : "<none>";
   }
 
-  CheckingDisk memory;
+  LookupDisk memory;
   RunSettings run;
 };
 
-TEST_F(ConversionPassChecks, WithoutTheKeysNothingIsLookedUp) {
+TEST_F(ConversionPassUploadDescriptionsAndCheckFiles, WithoutTheKeysNothingIsLookedUp) {
   EXPECT_EQ(failureOfPass(), 0);
   EXPECT_EQ(memory.calls, std::vector<std::string>{});
   EXPECT_EQ(log(), "NO Description Found For:  C:\\DL\\widget.zip\r\n");
 }
 
-TEST_F(ConversionPassChecks, LogOff) {
-  run.descriptionsFromArchives = "YES";
-  run.checkFilesOnDisk = "YES";
+TEST_F(ConversionPassUploadDescriptionsAndCheckFiles, LogOff) {
+  run.uploadDescriptions = "YES";
+  run.checkFiles = "YES";
   run.errorLogOff = "TRUE";
   memory.failing = "fileNames C:\\DL";  // never listed
   EXPECT_EQ(failureOfPass(), 0);
@@ -692,9 +692,9 @@ TEST_F(ConversionPassChecks, LogOff) {
   EXPECT_EQ(memory.calls, std::vector<std::string>{"kindOf C:\\DL\\WIDGET.ZIP"});
 }
 
-TEST_F(ConversionPassChecks, FailuresToLookKeepTheOldListing) {
+TEST_F(ConversionPassUploadDescriptionsAndCheckFiles, FailuresToLookKeepTheOldListing) {
   const struct {
-    std::string descriptions, checks, failing;
+    std::string uploadDescriptions, checkFiles, failing;
   } cases[] = {
       {"YES", "", "kindOf C:\\DL\\WIDGET.ZIP"},
       {"", "YES", "fileNames C:\\DL"},
@@ -702,8 +702,8 @@ TEST_F(ConversionPassChecks, FailuresToLookKeepTheOldListing) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.failing);
     memory.files.erase("C:\\GT\\Lumov.Err");
-    run.descriptionsFromArchives = test.descriptions;
-    run.checkFilesOnDisk = test.checks;
+    run.uploadDescriptions = test.uploadDescriptions;
+    run.checkFiles = test.checkFiles;
     run.firstDirectory = 1;
     memory.failing = test.failing;
     EXPECT_EQ(failureOfPass(), 57);
@@ -713,8 +713,8 @@ TEST_F(ConversionPassChecks, FailuresToLookKeepTheOldListing) {
   }
 }
 
-TEST_F(ConversionPassChecks, ArchiveThatCannotBeReadIsNoFailure) {
-  run.descriptionsFromArchives = "YES";
+TEST_F(ConversionPassUploadDescriptionsAndCheckFiles, ArchiveThatCannotBeReadIsNoFailure) {
+  run.uploadDescriptions = "YES";
   memory.failing = "C:\\DL\\WIDGET.ZIP";
   EXPECT_EQ(failureOfPass(), 0);
   EXPECT_EQ(log(),
@@ -725,9 +725,9 @@ TEST_F(ConversionPassChecks, ArchiveThatCannotBeReadIsNoFailure) {
 }
 
 // Each directory's lines, in the order of its entries, then its files left over.
-TEST_F(ConversionPassChecks, LinesOfEveryDirectoryInOrder) {
-  run.descriptionsFromArchives = "YES";
-  run.checkFilesOnDisk = "YES";
+TEST_F(ConversionPassUploadDescriptionsAndCheckFiles, LinesOfEveryDirectoryInOrder) {
+  run.uploadDescriptions = "YES";
+  run.checkFiles = "YES";
   setTableEntry(run.directoryTable, 2, "c:\\dl2");
   memory.files["C:\\DL2\\files.bbs"] =
       "LOST.ZIP       1 01-14-90\r\n"

@@ -30,11 +30,15 @@ void addReport(ConvertedPart& part, const std::string& text) {
   addReport(part, false);
 }
 
-void failForTheMoment(const DirectoryConversion& c, const UploadSearch& upload) {
+// The failing operation as a report names it.
+constexpr char uploadOperation[] = "describeFromUpload ";
+
+void failForTheMoment(const DirectoryConversion& c, const UploadDescriptionSearch& upload) {
   if ((c.ahead || c.shortagesFail) && isShortage(upload.diskError)) {
-    raiseRunTimeError(upload.diskError, "describeFromUpload " + c.directory);
+    raiseRunTimeError(upload.diskError, uploadOperation + c.directory);
   }
-  if (c.ahead && upload.outOfTime) raiseRunTimeError(5, "describeFromUpload " + c.directory);
+  if (c.ahead && upload.outOfTime)
+    raiseRunTimeError(errorNumber::illegalFunctionCall, uploadOperation + c.directory);
 }
 
 // Ahead of its turn, an upload that the pass writes before then is read in
@@ -44,7 +48,7 @@ void checkUploadMayBeRead(const DirectoryConversion& c, const ListingEntry& entr
   if (!namesFileInDirectory(name)) return;
   const std::string upload = disk().fileIdentity(c.directory + "\\" + name);
   if (!mayReadAhead(c.writtenBefore, upload, c.directoryIdentity)) {
-    raiseRunTimeError(75, "describeFromUpload " + c.directory);
+    raiseRunTimeError(errorNumber::pathFileAccessError, uploadOperation + c.directory);
   }
 }
 
@@ -55,11 +59,11 @@ void convertEntry(DirectoryConversion& c, std::string_view line, ConvertedPart& 
   ListingEntry& entry = c.entry;
   parseEntry(line, c.noDescriptionText, entry);
   part.sizes.push_back(entry.sizeKBytes);
-  if (c.describeFromUploads && entry.reportMissing) {
+  if (c.uploadDescriptions && entry.reportMissing) {
     if (c.ahead) checkUploadMayBeRead(c, entry);
-    const UploadSearch upload = describeFromUpload(c.directory, entry);
-    if (upload.outcome == ArchiveSearch::unreadable) failForTheMoment(c, upload);
-    if (upload.outcome == ArchiveSearch::unreadable && c.logging) {
+    const UploadDescriptionSearch upload = takeUploadDescription(c.directory, entry);
+    if (upload.outcome == DescriptionSearch::unreadable) failForTheMoment(c, upload);
+    if (upload.outcome == DescriptionSearch::unreadable && c.logging) {
       addReport(part, unreadableUploadLine(c.directory, entry.fileName, upload.unreadableReason));
     }
   }
@@ -93,7 +97,8 @@ void endConversion(DirectoryConversion& c, ConvertedPart& part) {
 }  // namespace
 
 bool isShortage(int number) {
-  return number == 61 || number == 67 || number == 14;
+  return number == errorNumber::diskFull || number == errorNumber::tooManyFiles ||
+         number == errorNumber::outOfStringSpace;
 }
 
 int runTimeErrorOf(const std::exception_ptr& failure) {
@@ -102,9 +107,9 @@ int runTimeErrorOf(const std::exception_ptr& failure) {
   } catch (const RunTimeError& error) {
     return error.number;
   } catch (const std::bad_alloc&) {
-    return 14;
+    return errorNumber::outOfStringSpace;
   } catch (const std::length_error&) {
-    return 14;
+    return errorNumber::outOfStringSpace;
   } catch (...) {
     return 0;
   }

@@ -68,9 +68,9 @@ struct DirectoryConversion {
   std::string directory;     // the directory's path in capitals, as the log names it
   std::string reportPrefix;  // "NO Description Found For:  " and the directory
   std::string noDescriptionText;
-  bool describeFromUploads = false;  // DZ
-  bool logging = false;              // the error log is written
-  bool checkFiles = false;           // CF: filesOnDisk holds the directory's files
+  bool uploadDescriptions = false;  // DZ
+  bool logging = false;             // the error log is written
+  bool checkFiles = false;          // CF: filesOnDisk holds the directory's files
   DirectoryFiles filesOnDisk;
   // Ahead of its turn, an upload that cannot be read for a reason of the
   // moment (a shortage, the time) fails the conversion, which is done again

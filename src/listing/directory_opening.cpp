@@ -36,11 +36,6 @@ bool leavesProDoorDirectory(const RunSettings& run, const DirectoryNames& names)
   return isQuick(run) && names.listingNumber.find_first_of("\\:") != std::string::npos;
 }
 
-// CF writes only log lines: with the log off it does nothing.
-bool checksFiles(const RunSettings& run) {
-  return settingIsOn(run.checkFilesOnDisk) && errorLogWritten(run);
-}
-
 std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
                                                    const DirectoryNames& names, bool ahead) {
   auto c = std::make_unique<DirectoryConversion>();
@@ -50,9 +45,10 @@ std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
   c->directory = upperCase(names.path);
   c->reportPrefix = "NO Description Found For:  " + c->directory + "\\";
   c->noDescriptionText = run.noDescriptionText;
-  c->describeFromUploads = settingIsOn(run.descriptionsFromArchives);
+  c->uploadDescriptions = settingIsOn(run.uploadDescriptions);
   c->logging = errorLogWritten(run);
-  c->checkFiles = checksFiles(run);
+  // CF writes only log lines: with the log off it does nothing.
+  c->checkFiles = settingIsOn(run.checkFiles) && c->logging;
   c->ahead = ahead;
   c->place = takeOrderPlace();
   return c;
@@ -64,7 +60,8 @@ std::unique_ptr<DirectoryConversion> newConversion(const RunSettings& run,
 // before that leaves the old listing as it was.
 void openConversion(DirectoryConversion& c) {
   c.input = c.ahead ? openRegularForInput(c.inputFile) : openForInput(c.inputFile);
-  if (c.listingRefused) raiseFileError(64, "openForReplacement", c.listingName);
+  if (c.listingRefused)
+    raiseFileError(errorNumber::badFileName, "openForReplacement", c.listingName);
   if (c.checkFiles) c.filesOnDisk = readDirectoryFiles(c.directory);
   c.listing = c.ahead ? openAheadForReplacement(c.listingName) : openForReplacement(c.listingName);
   c.opened = true;

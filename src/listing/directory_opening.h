@@ -23,8 +23,6 @@ DirectoryNames namesOf(const RunSettings& run, std::int64_t k);
 // A quick run's listing number holds "\\" or ":" and would lead out of the
 // ProDoor directory: opening its listing fails with 64.
 bool leavesProDoorDirectory(const RunSettings& run, const DirectoryNames& names);
-// CF is on: the log it writes to is written.
-bool checksFiles(const RunSettings& run);
 
 // The directory's conversion set up from the run's settings, its files not
 // yet open, on the program's thread.

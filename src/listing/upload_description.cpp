@@ -7,14 +7,14 @@
 
 namespace lumov {
 
-UploadSearch describeFromUpload(const std::string& directory, ListingEntry& entry) {
+UploadDescriptionSearch takeUploadDescription(const std::string& directory, ListingEntry& entry) {
   const std::string name = trimTrailing(entry.fileName);
   if (!namesFileInDirectory(name)) return {};
   const std::string path = directory + "\\" + name;
   if (disk().kindOf(path) != FileKind::file) return {};
 
   ArchiveDescription found = readArchiveDescription(path);
-  if (found.outcome != ArchiveSearch::found) {
+  if (found.outcome != DescriptionSearch::found) {
     return {found.outcome, std::move(found.unreadableReason), found.diskError, found.outOfTime};
   }
   std::string text = descriptionLine(found.bytes);
@@ -22,7 +22,7 @@ UploadSearch describeFromUpload(const std::string& directory, ListingEntry& entr
   entry.description = std::move(text);
   entry.descriptionReplaced = false;
   entry.reportMissing = false;
-  return {ArchiveSearch::found, {}, 0, false};
+  return {DescriptionSearch::found, {}, 0, false};
 }
 
 std::string unreadableUploadLine(const std::string& directory, const std::string& fileName,

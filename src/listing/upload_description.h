@@ -9,8 +9,8 @@
 namespace lumov {
 
 // What looking into an entry's upload came to.
-struct UploadSearch {
-  ArchiveSearch outcome = ArchiveSearch::none;
+struct UploadDescriptionSearch {
+  DescriptionSearch outcome = DescriptionSearch::none;
   std::string unreadableReason;  // unreadable: why, as ArchiveDescription gives it
   int diskError = 0;             // as ArchiveDescription gives them
   bool outOfTime = false;
@@ -24,7 +24,7 @@ struct UploadSearch {
 // failure to read it is unreadable, with its reason.
 // Touches nothing but the entry and the disk, and logs nothing: safe on any
 // thread where the disk is.
-UploadSearch describeFromUpload(const std::string& directory, ListingEntry& entry);
+UploadDescriptionSearch takeUploadDescription(const std::string& directory, ListingEntry& entry);
 
 // The log line of an unreadable upload: "NO Readable FILE_ID.DIZ In:  ", the
 // directory, "\", the entry's name in small letters without its trailing

@@ -32,13 +32,13 @@ struct UploadDescription : testing::Test {
   LookupDisk memory;
   UploadDescription() { setDisk(memory); }
 
-  std::string outcomeOf(const UploadSearch& search) {
+  std::string outcomeOf(const UploadDescriptionSearch& search) {
     switch (search.outcome) {
-      case ArchiveSearch::found:
+      case DescriptionSearch::found:
         return "found";
-      case ArchiveSearch::none:
+      case DescriptionSearch::none:
         return "none";
-      case ArchiveSearch::unreadable:
+      case DescriptionSearch::unreadable:
         return "unreadable (" + search.unreadableReason + ")";
     }
     return "?";
@@ -58,7 +58,7 @@ TEST_F(UploadDescription, FillsTheEntry) {
         "  Widget, the tool\r\n\tfor widgets, and more: it goes on and on and on\r\n"}});
   ListingEntry entry = entryFor("WIDGET.ZIP");
   ASSERT_TRUE(entry.reportMissing);
-  EXPECT_EQ(outcomeOf(describeFromUpload("C:\\DL", entry)), "found");
+  EXPECT_EQ(outcomeOf(takeUploadDescription("C:\\DL", entry)), "found");
   EXPECT_EQ(entry.description, "Widget the tool for widgets and more: it goes on and on and on");
   EXPECT_FALSE(entry.descriptionReplaced);
   EXPECT_FALSE(entry.reportMissing);
@@ -102,7 +102,7 @@ TEST_F(UploadDescription, LeavesTheEntry) {
     SCOPED_TRACE(test.name);
     memory.lookups.clear();
     ListingEntry entry = entryFor(test.name);
-    EXPECT_EQ(outcomeOf(describeFromUpload("C:\\DL", entry)), test.outcome);
+    EXPECT_EQ(outcomeOf(takeUploadDescription("C:\\DL", entry)), test.outcome);
     EXPECT_EQ(entry.description, noDescription);
     EXPECT_TRUE(entry.descriptionReplaced);
     EXPECT_TRUE(entry.reportMissing);
@@ -114,7 +114,7 @@ TEST_F(UploadDescription, LookupFailureRaises) {
   memory.failing = "C:\\DL\\WIDGET.ZIP";
   ListingEntry entry = entryFor("WIDGET.ZIP");
   try {
-    describeFromUpload("C:\\DL", entry);
+    takeUploadDescription("C:\\DL", entry);
     FAIL() << "no run-time error";
   } catch (const RunTimeError& error) {
     EXPECT_EQ(error.number, 57);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "foundation/run_time_error.h"
+
 namespace lumov {
 
 namespace {
@@ -13,13 +15,13 @@ int commonErrorNumber(int error) {
   switch (error) {
     case EMFILE:
     case ENFILE:
-      return 67;
+      return errorNumber::tooManyFiles;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
     case EFBIG:
-      return 61;
+      return errorNumber::diskFull;
     case EROFS:
     case ETXTBSY:
     case EBUSY:
@@ -27,12 +29,12 @@ int commonErrorNumber(int error) {
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      return 70;
+      return errorNumber::permissionDenied;
     case EACCES:
     case EPERM:
-      return 75;
+      return errorNumber::pathFileAccessError;
     case EIO:
-      return 57;
+      return errorNumber::deviceIoError;
     default:
       return 0;
   }
@@ -42,13 +44,13 @@ int commonErrorNumber(int error) {
 int nameErrorNumber(int error) {
   switch (error) {
     case ENOTDIR:
-      return 76;
+      return errorNumber::pathNotFound;
     case EISDIR:
-      return 75;
+      return errorNumber::pathFileAccessError;
     case ENAMETOOLONG:
     case EILSEQ:
     case ELOOP:
-      return 64;
+      return errorNumber::badFileName;
     default:
       return 0;
   }
@@ -58,28 +60,28 @@ int nameErrorNumber(int error) {
 
 int errorForOpen(int error, DiskAccess access) {
   const bool reading = access == DiskAccess::read;
-  if (error == ENOENT) return reading ? 53 : 76;
+  if (error == ENOENT) return reading ? errorNumber::fileNotFound : errorNumber::pathNotFound;
   if (int number = nameErrorNumber(error)) return number;
   if (int number = commonErrorNumber(error)) return number;
-  return reading ? 53 : 67;
+  return reading ? errorNumber::fileNotFound : errorNumber::tooManyFiles;
 }
 
 int errorForFault(int error) {
-  if (error == EISDIR) return 75;
+  if (error == EISDIR) return errorNumber::pathFileAccessError;
   if (int number = commonErrorNumber(error)) return number;
-  return 57;
+  return errorNumber::deviceIoError;
 }
 
 int errorForLookup(int error) {
   // A directory removed while it is looked into (ESTALE: on a network file
   // system) is absent like any missing directory part.
-  if (error == ENOENT) return 76;
+  if (error == ENOENT) return errorNumber::pathNotFound;
 #ifdef ESTALE
-  if (error == ESTALE) return 76;
+  if (error == ESTALE) return errorNumber::pathNotFound;
 #endif
   if (int number = nameErrorNumber(error)) return number;
   if (int number = commonErrorNumber(error)) return number;
-  return 57;
+  return errorNumber::deviceIoError;
 }
 
 }  // namespace lumov

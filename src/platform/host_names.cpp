@@ -77,7 +77,7 @@ std::string findIgnoringCase(int directory, const std::string& component) {
 std::string driveDirectory(char letter) {
   if (letter >= 'a') letter = static_cast<char>(letter - 'a' + 'A');
   std::string directory = environmentValue(std::string("LUMOV_DRIVE_") + letter);
-  if (directory.empty()) fail(76);
+  if (directory.empty()) fail(errorNumber::pathNotFound);
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   return directory;
 }
@@ -86,7 +86,8 @@ std::string driveDirectory(char letter) {
 // directory is 76) or the root, as the operator named them, links and all.
 HeldDirectory openStart(const std::string& directory) {
   const int number = hostOpen(directory.c_str(), lookupDirectoryFlags(), 0);
-  if (number < 0) fail(errno == ENOENT || errno == ENOTDIR ? 76 : errorForLookup(errno));
+  if (number < 0)
+    fail(errno == ENOENT || errno == ENOTDIR ? errorNumber::pathNotFound : errorForLookup(errno));
   return HeldDirectory(number);
 }
 
@@ -169,7 +170,7 @@ void climb(Walk& walk) {
 // Only a link of this user or of root is followed (or kept); another user's is
 // 75, and what it leads to is never looked at.
 void checkOwner(const struct stat& info) {
-  if (info.st_uid != geteuid() && info.st_uid != 0) fail(75);
+  if (info.st_uid != geteuid() && info.st_uid != 0) fail(errorNumber::pathFileAccessError);
 }
 
 // A link met in the walk: its target's components are taken next, from the
@@ -206,7 +207,7 @@ void takeDirectory(Walk& walk) {
   int number = hostOpenAt(walk.at.number(), spelling.c_str(), flags, 0);
   if (number < 0 && errno == ENOENT) {
     spelling = findOtherSpelling(walk.at.number(), walk.current.text);
-    if (spelling.empty()) fail(76);
+    if (spelling.empty()) fail(errorNumber::pathNotFound);
     number = hostOpenAt(walk.at.number(), spelling.c_str(), flags, 0);
   }
   if (number >= 0) {
@@ -221,7 +222,7 @@ void takeDirectory(Walk& walk) {
   if (!hostStatusAt(walk.at.number(), spelling.c_str(), info)) fail(errorForLookup(errno));
   if (!S_ISLNK(info.st_mode)) {
     noteNamed(walk, spelling);  // found, but no directory
-    fail(76);
+    fail(errorNumber::pathNotFound);
   }
   followLink(walk, spelling, info);
 }
@@ -260,7 +261,8 @@ std::string walkDown(Walk& walk) {
     walk.current = std::move(walk.ahead.back());
     walk.ahead.pop_back();
     const std::string& component = walk.current.text;
-    if (component.size() > NAME_MAX || component.find('\0') != std::string::npos) fail(64);
+    if (component.size() > NAME_MAX || component.find('\0') != std::string::npos)
+      fail(errorNumber::badFileName);
     if (component == "..") {
       climb(walk);
     } else if (!walk.ahead.empty()) {
@@ -287,7 +289,7 @@ std::string formedPath(const Walk& walk) {
 // findHostName; when it fails, formed is the host path as far as the name
 // could be followed, with the rest as given ("" without a drive directory).
 FoundName resolve(const std::string& name, std::string& formed, bool keepLastLink = false) {
-  if (name.empty()) fail(52);
+  if (name.empty()) fail(errorNumber::badFileNameOrNumber);
   std::string path = name;
   for (char& c : path) {
     if (c == '\\') c = '/';

@@ -50,7 +50,8 @@ bool grantsNoRead(const struct stat& info) {
 // A missing file is 53 when its directory exists, else 76.
 int missingFileError(const std::string& path) {
   struct stat info;
-  return statusOf(parentOf(path), info) && S_ISDIR(info.st_mode) ? 53 : 76;
+  return statusOf(parentOf(path), info) && S_ISDIR(info.st_mode) ? errorNumber::fileNotFound
+                                                                 : errorNumber::pathNotFound;
 }
 
 // A file is created or removed in the directory found: one without write bits
@@ -58,7 +59,7 @@ int missingFileError(const std::string& path) {
 void checkDirectoryWritable(const FoundName& found) {
   struct stat info;
   if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
-  if (grantsNoWrite(info)) fail(75);
+  if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
 }
 
 // A name looked up and the entry at its end examined on the same directory
@@ -93,11 +94,11 @@ bool checkOpening(const FoundEntry& entry, DiskAccess access) {
     if (!reading) checkDirectoryWritable(entry.name);
     return false;
   }
-  if (S_ISDIR(info.st_mode)) fail(75);
-  if (access != DiskAccess::write && grantsNoRead(info)) fail(75);
-  if (!reading && grantsNoWrite(info)) fail(75);
+  if (S_ISDIR(info.st_mode)) fail(errorNumber::pathFileAccessError);
+  if (access != DiskAccess::write && grantsNoRead(info)) fail(errorNumber::pathFileAccessError);
+  if (!reading && grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
   const bool mayWait = !S_ISREG(info.st_mode);
-  if (mayWait && access == DiskAccess::readRegular) fail(75);
+  if (mayWait && access == DiskAccess::readRegular) fail(errorNumber::pathFileAccessError);
   return mayWait;
 }
 
@@ -191,7 +192,7 @@ void checkMadeIn(Disk& disk, Replacement& replacement, const HeldDirectory& dire
   } else if (!hostLength(replacement.descriptor.number(), made)) {
     failure = errorForFault(errno);
   } else if (there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
-    failure = 75;
+    failure = errorNumber::pathFileAccessError;
   }
   if (failure == 0) return;
   disk.abandonReplacement(replacement);
@@ -212,8 +213,8 @@ void removeHostFile(const FoundName& found, struct stat& info) {
   if (!hostStatusAt(directory, found.leaf.c_str(), info)) {
     fail(errno == ENOENT ? missingFileError(found.followed) : errorForLookup(errno));
   }
-  if (S_ISDIR(info.st_mode)) fail(75);
-  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(75);
+  if (S_ISDIR(info.st_mode)) fail(errorNumber::pathFileAccessError);
+  if (S_ISREG(info.st_mode) && grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
   checkDirectoryWritable(found);
   if (!hostRemoveAt(directory, found.leaf.c_str())) {
     const int error = errno;
@@ -262,7 +263,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   if (access == DiskAccess::readRegular) {
     struct stat opened;
     if (!hostLength(number, opened)) fail(errorForFault(errno));
-    if (!S_ISREG(opened.st_mode)) fail(75);
+    if (!S_ISREG(opened.st_mode)) fail(errorNumber::pathFileAccessError);
   }
   if (access == DiskAccess::readWrite) takeFromOldFile(number, name);
   if (mayWait) noteFileThatMayWait(number);
@@ -370,7 +371,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   // from the one status that found it: a listing is never widened by a second
   // look that fails or says it is gone.
   if (exists) {
-    if (S_ISDIR(info.st_mode) || grantsNoWrite(info)) fail(75);
+    if (S_ISDIR(info.st_mode) || grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
     // Someone else's listing that this user may not write stays theirs.
     if (!hostMayWrite(found.directory.number(), found.leaf.c_str())) {
       fail(errorForOpen(errno, DiskAccess::write));
@@ -383,7 +384,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   }
   std::string directory = parentOf(target);
   if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
-  if (grantsNoWrite(info)) fail(75);
+  if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
   replacement.place = placeKey(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
@@ -395,7 +396,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   bool remembered = false;
   {
     SignalsHeld held;
-    if (!beginCreatingTemporary()) fail(67);
+    if (!beginCreatingTemporary()) fail(errorNumber::tooManyFiles);
     number = hostCreateTemporary(temporary);
     error = errno;
     if (number >= 0) {
@@ -408,7 +409,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
     endCreatingTemporary();
   }
   if (number < 0) fail(errorForOpen(error, DiskAccess::write));
-  if (!remembered) fail(67);
+  if (!remembered) fail(errorNumber::tooManyFiles);
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
   checkMadeIn(*this, replacement, found.directory);
@@ -569,10 +570,11 @@ bool statusForChange(std::string& path, DiskChange change, struct stat& info) {
 
 // An existing file: what opening it, or removing it, refuses.
 void checkFileForChange(const std::string& path, const struct stat& info, DiskChange change) {
-  if (S_ISDIR(info.st_mode)) fail(75);
-  if (change == DiskChange::append && grantsNoRead(info)) fail(75);
+  if (S_ISDIR(info.st_mode)) fail(errorNumber::pathFileAccessError);
+  if (change == DiskChange::append && grantsNoRead(info)) fail(errorNumber::pathFileAccessError);
   const bool removesOnly = change == DiskChange::remove;
-  if ((!removesOnly || S_ISREG(info.st_mode)) && grantsNoWrite(info)) fail(75);
+  if ((!removesOnly || S_ISREG(info.st_mode)) && grantsNoWrite(info))
+    fail(errorNumber::pathFileAccessError);
   if (!removesOnly && !userMayWrite(path)) fail(errorForOpen(errno, DiskAccess::write));
 }
 
@@ -580,8 +582,8 @@ void checkFileForChange(const std::string& path, const struct stat& info, DiskCh
 void checkDirectoryForChange(const std::string& path) {
   const std::string directory = parentOf(path);
   struct stat info;
-  if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(76);
-  if (grantsNoWrite(info)) fail(75);
+  if (!statusOf(directory, info) || !S_ISDIR(info.st_mode)) fail(errorNumber::pathNotFound);
+  if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
   if (!userMayWrite(directory)) fail(errorForOpen(errno, DiskAccess::write));
 }
 

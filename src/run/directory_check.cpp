@@ -105,7 +105,7 @@ struct EntryScan {
   const DirectoryNames& names;
   DirectoryFiles files;
   bool checkFiles = false;
-  bool fromUploads = false;
+  bool uploadDescriptions = false;
   bool watchLog = false;  // a line logged here is the log's first
   std::int64_t lines = 0;
   std::int64_t entries = 0;
@@ -122,10 +122,11 @@ bool entryLogs(SetUpCheck& check, EntryScan& scan, std::string_view line, bool& 
   ListingEntry& entry = scan.entry;
   parseEntry(line, run.noDescriptionText, entry);
   bool logs = entry.reportMissing;
-  if (scan.fromUploads && entry.reportMissing) {
+  if (scan.uploadDescriptions && entry.reportMissing) {
     try {
-      const UploadSearch upload = describeFromUpload(upperCase(scan.names.path), entry);
-      logs = entry.reportMissing || upload.outcome == ArchiveSearch::unreadable;
+      const UploadDescriptionSearch upload =
+          takeUploadDescription(upperCase(scan.names.path), entry);
+      logs = entry.reportMissing || upload.outcome == DescriptionSearch::unreadable;
     } catch (const RunTimeError& failure) {
       addDirectoryFailure(check, failure,
                           failure.name.empty() ? scan.names.inputFile : failure.name);
@@ -140,7 +141,7 @@ bool entryLogs(SetUpCheck& check, EntryScan& scan, std::string_view line, bool& 
 // Every line as the pass reads it: the entries whose columns are not GT
 // Power's counted, the first line a run logs noted.
 bool scanEntries(SetUpCheck& check, EntryScan& scan, TextFile& input) {
-  const bool parses = scan.fromUploads || scan.checkFiles || scan.watchLog;
+  const bool parses = scan.uploadDescriptions || scan.checkFiles || scan.watchLog;
   while (!atEnd(input)) {
     const std::string_view line = readLineView(input);
     ++scan.lines;
@@ -197,7 +198,7 @@ void checkDirectory(SetUpCheck& check, std::int64_t k) {
   // DZ and CF as the directory's conversion takes them.
   const std::unique_ptr<DirectoryConversion> conversion = newConversion(run, names, false);
   scan.checkFiles = conversion->checkFiles;
-  scan.fromUploads = conversion->describeFromUploads;
+  scan.uploadDescriptions = conversion->uploadDescriptions;
   if (scan.checkFiles) {
     try {
       scan.files = readDirectoryFiles(upperCase(names.path));

@@ -9,6 +9,7 @@
 #include "foundation/files.h"
 #include "foundation/host.h"
 #include "foundation/numbers.h"
+#include "foundation/run_time_error.h"
 #include "listing/conversion_pass.h"
 #include "run/configuration.h"
 #include "screens/screens.h"
@@ -81,9 +82,9 @@ RunOutcome runProgram() {
   } catch (const RunTimeError& failure) {
     return handleRunTimeError(run, failure);
   } catch (const std::bad_alloc&) {
-    return handleRunTimeError(run, RunTimeError(14, "memory"));
+    return handleRunTimeError(run, RunTimeError(errorNumber::outOfStringSpace, "memory"));
   } catch (const std::length_error&) {
-    return handleRunTimeError(run, RunTimeError(14, "memory"));
+    return handleRunTimeError(run, RunTimeError(errorNumber::outOfStringSpace, "memory"));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/numbers.h"
+#include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "run/setup_check.h"
 
@@ -179,7 +180,7 @@ void scanColourLines(SetUpCheck& check, const std::string& name) {
       addFinding(check, name, 0, false, "no " + key + " line: " + key + " is 0, black on black");
     } else if (colour < 0 || colour > 31) {
       if (check.pendingColourError.empty()) {
-        std::string stops = runStops(check, 5);
+        std::string stops = runStops(check, errorNumber::illegalFunctionCall);
         stops.replace(stops.find("here"), 4, "at its title screen");
         check.pendingColourError =
             key + " is " + std::to_string(colour) + ", not a colour 0 to 31: " + stops;

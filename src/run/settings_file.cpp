@@ -48,9 +48,9 @@ void readSettingsFile(RunSettings& run) {
     } else if (key == "MF") {
       run.errorLogOff = errorLogSwitch(value);
     } else if (key == "DZ") {
-      run.descriptionsFromArchives = upperCase(trimBoth(value));
+      run.uploadDescriptions = upperCase(trimBoth(value));
     } else if (key == "CF") {
-      run.checkFilesOnDisk = upperCase(trimBoth(value));
+      run.checkFiles = upperCase(trimBoth(value));
     } else if (key == "KG") {
       run.keepGoing = upperCase(trimBoth(value));
     }

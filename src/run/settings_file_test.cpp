@@ -106,16 +106,16 @@ TEST_F(SettingsFileTest, TextSettings) {
       {"MF=NO ", &RunSettings::errorLogOff, "NO "},
       {"MF=", &RunSettings::errorLogOff, ""},
       {"MF=NO\r\nmf=yes", &RunSettings::errorLogOff, "FALSE"},
-      {"DZ=YES", &RunSettings::descriptionsFromArchives, "YES"},
-      {"dz=yes", &RunSettings::descriptionsFromArchives, "YES"},
-      {"DZ=YES ", &RunSettings::descriptionsFromArchives, "YES"},
-      {"DZ=NO", &RunSettings::descriptionsFromArchives, "NO"},
-      {"DZ=YES\r\nDZ=", &RunSettings::descriptionsFromArchives, ""},
-      {" DZ=YES", &RunSettings::descriptionsFromArchives, ""},
-      {"CF=YES", &RunSettings::checkFilesOnDisk, "YES"},
-      {"Cf=Yes", &RunSettings::checkFilesOnDisk, "YES"},
-      {"CF   yes", &RunSettings::checkFilesOnDisk, "YES"},
-      {"CF=Y", &RunSettings::checkFilesOnDisk, "Y"},
+      {"DZ=YES", &RunSettings::uploadDescriptions, "YES"},
+      {"dz=yes", &RunSettings::uploadDescriptions, "YES"},
+      {"DZ=YES ", &RunSettings::uploadDescriptions, "YES"},
+      {"DZ=NO", &RunSettings::uploadDescriptions, "NO"},
+      {"DZ=YES\r\nDZ=", &RunSettings::uploadDescriptions, ""},
+      {" DZ=YES", &RunSettings::uploadDescriptions, ""},
+      {"CF=YES", &RunSettings::checkFiles, "YES"},
+      {"Cf=Yes", &RunSettings::checkFiles, "YES"},
+      {"CF   yes", &RunSettings::checkFiles, "YES"},
+      {"CF=Y", &RunSettings::checkFiles, "Y"},
       {"KG=YES", &RunSettings::keepGoing, "YES"},
       {"kg=Yes  ", &RunSettings::keepGoing, "YES"},
       {"KG= yes ", &RunSettings::keepGoing, "YES"},
@@ -139,8 +139,8 @@ TEST_F(SettingsFileTest, OwnKeysOnForYes) {
     const char* key;
     std::string RunSettings::*field;
   } keys[] = {
-      {"DZ", &RunSettings::descriptionsFromArchives},
-      {"cf", &RunSettings::checkFilesOnDisk},
+      {"DZ", &RunSettings::uploadDescriptions},
+      {"cf", &RunSettings::checkFiles},
       {"Kg", &RunSettings::keepGoing},
   };
   const struct {
@@ -176,8 +176,8 @@ TEST_F(SettingsFileTest, OtherLinesChangeNothing) {
   EXPECT_EQ(run.helpMode, "");
   EXPECT_EQ(run.keepErrorLog, "");
   EXPECT_EQ(run.customNoDescription, "");
-  EXPECT_EQ(run.descriptionsFromArchives, "");
-  EXPECT_EQ(run.checkFilesOnDisk, "");
+  EXPECT_EQ(run.uploadDescriptions, "");
+  EXPECT_EQ(run.checkFiles, "");
   EXPECT_EQ(run.keepGoing, "");
 }
 

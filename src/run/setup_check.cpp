@@ -12,6 +12,7 @@
 #include "foundation/files.h"
 #include "foundation/host.h"
 #include "foundation/numbers.h"
+#include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "run/configuration.h"
 
@@ -89,17 +90,17 @@ std::string runStopsWithCode(SetUpCheck& check, float code) {
 
 std::string failureCause(int number) {
   switch (number) {
-    case 53:
+    case errorNumber::fileNotFound:
       return "not found";
-    case 76:
+    case errorNumber::pathNotFound:
       return "a directory on its path is not found";
-    case 75:
+    case errorNumber::pathFileAccessError:
       return "refused (a directory, read-only, no permission, or another user's link)";
-    case 64:
+    case errorNumber::badFileName:
       return "a name the host refuses";
-    case 70:
+    case errorNumber::permissionDenied:
       return "locked, or on a read-only file system";
-    case 57:
+    case errorNumber::deviceIoError:
       return "an input/output error";
     default:
       return "fails";
@@ -109,7 +110,7 @@ std::string failureCause(int number) {
 void addFailure(SetUpCheck& check, const RunTimeError& failure, const std::string& name,
                 const std::string& text) {
   std::string cause = failureCause(failure.number);
-  if (failure.number == 76) {
+  if (failure.number == errorNumber::pathNotFound) {
     if (const char drive = unmappedDrive(name)) {
       cause = std::string("its drive ") + drive + ": has no directory (LUMOV_DRIVE_" + drive +
               " is not set)";

@@ -38,8 +38,8 @@ struct RunSettings {
   std::string customNoDescription;
   // The program's own keys, upper-cased, the blanks around them removed; each is
   // on when YES, as settingIsOn says of any value.
-  std::string descriptionsFromArchives;  // DZ: a missing description from FILE_ID.DIZ
-  std::string checkFilesOnDisk;          // CF: files missing from the disk or from files.bbs
+  std::string uploadDescriptions;  // DZ: a missing description from the upload's FILE_ID.DIZ
+  std::string checkFiles;          // CF: files missing from the disk or from files.bbs
   // KG: a failure in one directory's own files is logged and shown, and the
   // pass goes on with the next directory.
   std::string keepGoing;

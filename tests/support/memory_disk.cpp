@@ -29,27 +29,28 @@ bool MemoryDisk::isDirectory(const std::string& name) const {
 
 void MemoryDisk::requireDirectoryOf(const std::string& name) const {
   const std::string directory = directoryOf(name);
-  if (!directory.empty() && !isDirectory(directory)) fail(76);
+  if (!directory.empty() && !isDirectory(directory)) fail(errorNumber::pathNotFound);
 }
 
 MemoryDisk::OpenState& MemoryDisk::stateOf(int descriptor) {
   auto found = open_.find(descriptor);
-  if (found == open_.end()) fail(52);
+  if (found == open_.end()) fail(errorNumber::badFileNameOrNumber);
   return found->second;
 }
 
 std::string MemoryDisk::identityOf(const std::string& name) {
-  if (name.empty()) fail(52);
+  if (name.empty()) fail(errorNumber::badFileNameOrNumber);
   return name;
 }
 
 OpenedFile MemoryDisk::open(const std::string& name, DiskAccess access) {
-  if (name.empty()) fail(52);
-  if (isDirectory(name)) fail(75);
+  if (name.empty()) fail(errorNumber::badFileNameOrNumber);
+  if (isDirectory(name)) fail(errorNumber::pathFileAccessError);
   auto found = files.find(name);
   if (found == files.end()) {
     requireDirectoryOf(name);
-    if (access == DiskAccess::read || access == DiskAccess::readRegular) fail(53);
+    if (access == DiskAccess::read || access == DiskAccess::readRegular)
+      fail(errorNumber::fileNotFound);
     files[name];
   } else if (access == DiskAccess::write) {
     found->second.clear();
@@ -73,7 +74,7 @@ std::int64_t MemoryDisk::read(int descriptor, char* buffer, std::int64_t size) {
 
 void MemoryDisk::write(int descriptor, const char* data, std::int64_t size) {
   OpenState& state = stateOf(descriptor);
-  if (!state.writable) fail(75);
+  if (!state.writable) fail(errorNumber::pathFileAccessError);
   std::string& content = files[state.name];
   const auto end = static_cast<std::size_t>(state.position + size);
   if (content.size() < end) content.resize(end, '\0');
@@ -87,8 +88,8 @@ std::int64_t MemoryDisk::length(int descriptor) {
 
 void MemoryDisk::setLength(int descriptor, std::int64_t length) {
   OpenState& state = stateOf(descriptor);
-  if (!state.writable) fail(75);
-  if (length < 0) fail(5);
+  if (!state.writable) fail(errorNumber::pathFileAccessError);
+  if (length < 0) fail(errorNumber::illegalFunctionCall);
   files[state.name].resize(static_cast<std::size_t>(length), '\0');
 }
 
@@ -98,20 +99,20 @@ void MemoryDisk::seek(int descriptor, std::int64_t position) {
 }
 
 void MemoryDisk::close(int descriptor) {
-  if (open_.erase(descriptor) == 0) fail(52);
+  if (open_.erase(descriptor) == 0) fail(errorNumber::badFileNameOrNumber);
 }
 
 void MemoryDisk::remove(const std::string& name) {
-  if (isDirectory(name)) fail(75);
+  if (isDirectory(name)) fail(errorNumber::pathFileAccessError);
   if (files.erase(name) == 0) {
     requireDirectoryOf(name);
-    fail(53);
+    fail(errorNumber::fileNotFound);
   }
 }
 
 Replacement MemoryDisk::beginReplacement(const std::string& name) {
-  if (name.empty()) fail(52);
-  if (isDirectory(name)) fail(75);
+  if (name.empty()) fail(errorNumber::badFileNameOrNumber);
+  if (isDirectory(name)) fail(errorNumber::pathFileAccessError);
   requireDirectoryOf(name);
   Replacement replacement;
   const std::string directory = directoryOf(name);
@@ -137,7 +138,7 @@ void MemoryDisk::abandonReplacement(Replacement& replacement) noexcept {
 }
 
 FileKind MemoryDisk::kindOf(const std::string& name) {
-  if (name.empty()) fail(52);
+  if (name.empty()) fail(errorNumber::badFileNameOrNumber);
   if (files.count(name) != 0) return FileKind::file;
   if (isDirectory(name)) return FileKind::directory;
   requireDirectoryOf(name);
@@ -145,7 +146,7 @@ FileKind MemoryDisk::kindOf(const std::string& name) {
 }
 
 std::vector<std::string> MemoryDisk::fileNames(const std::string& directory) {
-  if (!directory.empty() && !isDirectory(directory)) fail(76);
+  if (!directory.empty() && !isDirectory(directory)) fail(errorNumber::pathNotFound);
   const std::string prefix = directory + "\\";
   std::vector<std::string> names;
   for (auto it = files.lower_bound(prefix);

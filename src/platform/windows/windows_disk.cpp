@@ -186,9 +186,9 @@ OpenMode openMode(DiskAccess access) {
 void checkBeforeOpen(const WindowsPath& path, DiskAccess access) {
   DWORD attributes;
   if (!attributesOf(path, attributes)) return;
-  if (isFolder(attributes)) fail(75);
+  if (isFolder(attributes)) fail(errorNumber::pathFileAccessError);
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
-  if (!reading && isReadOnly(attributes)) fail(75);
+  if (!reading && isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
 }
 
 std::atomic<unsigned> temporaryCount{0};
@@ -250,13 +250,14 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
     DWORD folder;
     if (code == ERROR_FILE_NOT_FOUND &&
         !(attributesOf(parentPath(path), folder) && isFolder(folder))) {
-      fail(76);
+      fail(errorNumber::pathNotFound);
     }
-    if (code == ERROR_FILE_NOT_FOUND && !reading) fail(76);
+    if (code == ERROR_FILE_NOT_FOUND && !reading) fail(errorNumber::pathNotFound);
     fail(errorForWindows(code));
   }
   Descriptor descriptor(*this, keep(handle));
-  if (GetFileType(handle) != FILE_TYPE_DISK && access == DiskAccess::readRegular) fail(75);
+  if (GetFileType(handle) != FILE_TYPE_DISK && access == DiskAccess::readRegular)
+    fail(errorNumber::pathFileAccessError);
   std::string identity = identityOfHandle(handle);
   if (identity.empty()) identity = identityAt(path);
   return OpenedFile{std::move(descriptor), std::move(identity), false};
@@ -298,7 +299,7 @@ void WindowsDisk::write(int descriptor, const char* data, std::int64_t size) {
     DWORD written = 0;
     if (!WriteFile(handle, data, static_cast<DWORD>(wanted), &written, nullptr))
       failWithLastError();
-    if (written == 0) fail(61);
+    if (written == 0) fail(errorNumber::diskFull);
     data += written;
     size -= written;
   }
@@ -347,9 +348,10 @@ void WindowsDisk::remove(const std::string& name) try {
   DWORD attributes;
   if (!attributesOf(path, attributes)) {
     DWORD folder;
-    fail(attributesOf(parentPath(path), folder) && isFolder(folder) ? 53 : 76);
+    fail(attributesOf(parentPath(path), folder) && isFolder(folder) ? errorNumber::fileNotFound
+                                                                    : errorNumber::pathNotFound);
   }
-  if (isFolder(attributes) || isReadOnly(attributes)) fail(75);
+  if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
   failIfInjected(HostOperation::remove, -1, DiskAccess::read);
   if (!removeFile(path.wide)) failWithLastError();
 } catch (RunTimeError& error) {
@@ -362,14 +364,15 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   Replacement replacement;
   DWORD attributes;
   if (attributesOf(target, attributes)) {
-    if (isFolder(attributes) || isReadOnly(attributes)) fail(75);
+    if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
     replacement.mode = attributes;  // the replaced listing keeps its attributes
   } else {
     replacement.mode = FILE_ATTRIBUTE_NORMAL;
   }
   const WindowsPath folder = parentPath(target);
   DWORD folderAttributes;
-  if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes)) fail(76);
+  if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes))
+    fail(errorNumber::pathNotFound);
   replacement.place = placeKey(target);
   replacement.identity = identityAt(target);
 
@@ -380,7 +383,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   bool remembered = false;
   {
     SignalsHeld held;
-    if (!beginCreatingTemporary()) fail(67);
+    if (!beginCreatingTemporary()) fail(errorNumber::tooManyFiles);
     handle = createTemporary(folder, temporary);
     code = GetLastError();
     if (handle != INVALID_HANDLE_VALUE) {
@@ -393,7 +396,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
     endCreatingTemporary();
   }
   if (handle == INVALID_HANDLE_VALUE) fail(errorForWindows(code));
-  if (!remembered) fail(67);
+  if (!remembered) fail(errorNumber::tooManyFiles);
   replacement.descriptor = Descriptor(*this, keep(handle));
   replacement.temporary = utf8FromWide(temporary.wide);
   replacement.target = utf8FromWide(target.wide);
@@ -519,7 +522,7 @@ std::vector<std::string> WindowsDisk::fileNames(const std::string& directory) tr
   if (search == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return files;  // an empty root
     const int number = errorForWindows(GetLastError());
-    fail(number == 53 ? 76 : number);
+    fail(number == errorNumber::fileNotFound ? errorNumber::pathNotFound : number);
   }
   do {
     if (!isFolder(found.dwFileAttributes)) files.push_back(cp437FromWide(found.cFileName));
@@ -540,13 +543,14 @@ void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
   const WindowsPath path = windowsPathOf(name);
   DWORD attributes;
   if (attributesOf(path, attributes)) {
-    if (isFolder(attributes) || isReadOnly(attributes)) fail(75);
+    if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
     return;
   }
   DWORD folder;
   const bool inFolder = attributesOf(parentPath(path), folder) && isFolder(folder);
-  if (change == DiskChange::remove) fail(inFolder ? 53 : 76);
-  if (!inFolder) fail(76);
+  if (change == DiskChange::remove)
+    fail(inFolder ? errorNumber::fileNotFound : errorNumber::pathNotFound);
+  if (!inFolder) fail(errorNumber::pathNotFound);
 } catch (RunTimeError& error) {
   nameFailure(error, name);
   throw;

@@ -2,42 +2,44 @@
 
 #include <windows.h>
 
+#include "foundation/run_time_error.h"
+
 namespace lumov {
 
 int errorForWindows(std::uint32_t code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-      return 53;
+      return errorNumber::fileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_DIRECTORY:
     case ERROR_BAD_NETPATH:
-      return 76;
+      return errorNumber::pathNotFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_CURRENT_DIRECTORY:
-      return 75;
+      return errorNumber::pathFileAccessError;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return 61;
+      return errorNumber::diskFull;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return 67;
+      return errorNumber::tooManyFiles;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
-      return 70;
+      return errorNumber::permissionDenied;
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_FILENAME_EXCED_RANGE:
-      return 64;
+      return errorNumber::badFileName;
     case ERROR_NOT_READY:
-      return 71;
+      return errorNumber::diskNotReady;
     case ERROR_CRC:
     case ERROR_SECTOR_NOT_FOUND:
-      return 72;
+      return errorNumber::diskMediaError;
     case ERROR_NOT_SAME_DEVICE:
-      return 74;
+      return errorNumber::renameAcrossDisks;
     default:
-      return 57;
+      return errorNumber::deviceIoError;
   }
 }
 

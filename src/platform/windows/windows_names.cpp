@@ -80,9 +80,9 @@ bool refusedCharacter(wchar_t c) {
 }
 
 void checkComponent(const std::wstring& component) {
-  if (component.size() > longestComponent) fail(64);
+  if (component.size() > longestComponent) fail(errorNumber::badFileName);
   for (wchar_t c : component) {
-    if (refusedCharacter(c)) fail(64);
+    if (refusedCharacter(c)) fail(errorNumber::badFileName);
   }
 }
 
@@ -103,7 +103,7 @@ WindowsPath pathOfFull(const std::wstring& full) {
 }
 
 WindowsPath resolve(const std::string& name, std::wstring& formed) {
-  if (name.empty()) fail(52);
+  if (name.empty()) fail(errorNumber::badFileNameOrNumber);
   std::string path = name;
   for (char& c : path) {
     if (c == '\\') c = '/';

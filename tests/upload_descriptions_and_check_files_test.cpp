@@ -1,6 +1,8 @@
-// Whole runs with DZ (descriptions from FILE_ID.DIZ) and CF (files against the
-// disk) on an area of uploads made by the test, and the same area without the
-// keys, which must give exactly what the program gave before they existed.
+// Whole runs with DZ (upload descriptions: a missing description from the
+// upload's FILE_ID.DIZ) and CF (check files: the files on the disk against
+// the entries) on an area of uploads made by the test, and the same area
+// without the keys, which must give exactly what the program gave before they
+// existed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -120,7 +122,7 @@ const std::string screenWithoutKeys = [] {
          support + "\n" + rule + "\n\n\n\n                     Total K-Bytes Processed was : 44\n";
 }();
 
-TEST(ArchiveChecks, DescriptionsAndFilesAgainstTheDisk) {
+TEST(UploadDescriptionsAndCheckFiles, DescriptionsAndFilesAgainstTheDisk) {
   TempDir area;
   writeArchiveArea(area, "DZ=YES\r\nCF=yes\r\n");
   LumovRun run = runLumov(area, {});
@@ -166,7 +168,7 @@ TEST(ArchiveChecks, DescriptionsAndFilesAgainstTheDisk) {
 }
 
 // The error log off: descriptions are still taken, nothing is logged or listed.
-TEST(ArchiveChecks, LogOff) {
+TEST(UploadDescriptionsAndCheckFiles, LogOff) {
   TempDir area;
   writeArchiveArea(area, "DZ=YES\r\nCF=YES\r\nMF=NO\r\n");
   LumovRun run = runLumov(area, {});
@@ -178,7 +180,7 @@ TEST(ArchiveChecks, LogOff) {
 
 // Without the keys, or with values that do not turn them on, every byte is as
 // before.
-TEST(ArchiveChecks, WithoutTheKeysAsBefore) {
+TEST(UploadDescriptionsAndCheckFiles, WithoutTheKeysAsBefore) {
   for (const std::string settings :
        {"", "DZ=NO\r\nCF=NO\r\n", "DZ=ON\r\nCF=Y\r\n", " DZ=YES\r\n CF=YES\r\n", "DZ\r\nCF=\r\n"}) {
     SCOPED_TRACE(settings);
