@@ -81,10 +81,22 @@ enum class DiskChange {
   remove,
 };
 
+// Which file a name is, told by a "file key": a text that two names give
+// alike when they lead to one file. It has three forms, for what callers
+// compare; keys of different forms are never compared.
+// - As opened (fileKeyAsOpened, OpenedFile and Replacement::keyAsOpened): the
+//   file that open gives, for telling a file open twice. A name not made yet
+//   has one, in its own letter case where the host's names have letter case.
+// - Of a place (fileKeyOfPlace, Replacement::keyOfPlace): the directory and
+//   the name there in any letter case, for telling where a file is written,
+//   a name not made yet included.
+// - Of the file (fileKey): the file itself, through links and hard links, for
+//   telling what work done ahead may read.
+
 struct OpenedFile {
   Descriptor descriptor;
-  std::string identity;  // the host path: two names of one file give the same
-  bool mayWait = false;  // not a regular file: opening or reading it may wait
+  std::string keyAsOpened;  // its file key as opened (fileKeyAsOpened)
+  bool mayWait = false;     // not a regular file: opening or reading it may wait
 };
 
 // A file written aside and put in place of its target when finished.
@@ -97,34 +109,43 @@ struct Replacement {
   unsigned mode = 0;
   std::int64_t owner = -1;
   std::int64_t group = -1;
-  std::string directory;  // the host path of the target's directory
-  std::string place;      // where the target is, as placeOf gives it
-  // The target's identity as open gives it, where that is not its host path
-  // (a file index); "" where it is.
-  std::string identity;
+  std::string directory;    // the host path of the target's directory
+  std::string keyOfPlace;   // the target's, as fileKeyOfPlace gives it
+  std::string keyAsOpened;  // the target's, as fileKeyAsOpened gives it
 };
 
 class Disk {
  public:
   virtual ~Disk() = default;
 
-  // The identity a name has when opened, without opening it.
-  virtual std::string identityOf(const std::string& name) = 0;
+  // The file key open gives a name (OpenedFile::keyAsOpened), without opening
+  // it: on a POSIX host its host path, a link on the way as named. Raises what
+  // looking the name up raises.
+  virtual std::string fileKeyAsOpened(const std::string& name) = 0;
+  // The file opened with that access. Reading, a missing file is 53 (76 when
+  // its directory is missing too); a directory, or a file that refuses the
+  // access, is 75.
   virtual OpenedFile open(const std::string& name, DiskAccess access) = 0;
   // Sizes and positions are 64-bit on every host: a file may pass 2 GiB.
-  // Fills the buffer as far as the file goes; fewer bytes only at its end.
+  // The count read: the buffer filled as far as the file goes, fewer bytes
+  // only at its end.
   virtual std::int64_t read(int descriptor, char* buffer, std::int64_t size) = 0;
-  virtual void write(int descriptor, const char* data, std::int64_t size) = 0;  // all of it
-  virtual std::int64_t length(int descriptor) = 0;
+  // All of it written at the position (a full disk: 61).
+  virtual void write(int descriptor, const char* data, std::int64_t size) = 0;
+  virtual std::int64_t length(int descriptor) = 0;  // the open file's, in bytes
+  // The open file cut or grown to the length; its position unchanged.
   virtual void setLength(int descriptor, std::int64_t length) = 0;
+  // The position of the next read or write, in bytes from the first.
   virtual void seek(int descriptor, std::int64_t position) = 0;
   // The descriptor is closed whether or not this raises.
   virtual void close(int descriptor) = 0;
+  // The file removed (a link itself, not the file it leads to): a missing one
+  // is 53 (76 when its directory is missing too), a directory or a read-only
+  // file 75. On a host with permission bits, the next file this process makes
+  // under the same name by opening it with readWrite (the error log begun
+  // again) takes the removed one's, and its owner and group where the process
+  // may give them.
   virtual void remove(const std::string& name) = 0;
-  // remove for a file that is begun again (the error log): the file the next
-  // open makes under the name takes the old one's permission bits, and its
-  // owner and group where the process may give them.
-  virtual void removeToMakeAnew(const std::string& name) { remove(name); }
   // An existing target that is a directory or read-only: 75, nothing created.
   virtual Replacement beginReplacement(const std::string& name) = 0;
   // The file written aside made durable, given what it takes of the old file,
@@ -141,19 +162,23 @@ class Disk {
   virtual void syncDirectory(const std::string& directory) = 0;
   // Closes and removes the file written aside; never raises. Safe on any thread.
   virtual void abandonReplacement(Replacement& replacement) noexcept = 0;
-  // The place a name leads to (its directory and its name there), the same
-  // for two names of one file whatever their letter case; "" when that cannot be told for certain
-  // (a link, a failure to look). Never raises.
-  virtual std::string placeOf(const std::string& name) noexcept = 0;
 
-  // The file a name leads to, the same whatever name, link or letter case
-  // reaches it: "" when there is none (not even a link), "?" when that cannot
-  // be told (a link that leads nowhere, a failure to look). Never raises.
-  virtual std::string fileIdentity(const std::string& name) noexcept {
+  // The file key of the place a name leads to, as beginReplacement gives it
+  // (Replacement::keyOfPlace): its directory and its name there, whatever
+  // their letter case, a name not made yet included. "" when that cannot be
+  // told for certain (a link at its end, a failure to look). Never raises.
+  virtual std::string fileKeyOfPlace(const std::string& name) noexcept = 0;
+  // The file key of the file a name leads to, the same whatever name, link,
+  // hard link or letter case reaches it: "" when there is none (not even a
+  // link), "?" when that cannot be told (a link that leads nowhere, a
+  // failure to look). Never raises.
+  virtual std::string fileKey(const std::string& name) noexcept {
     (void)name;
     return "?";
   }
 
+  // What is at the name, missing when nothing is; raises what looking the
+  // name up raises.
   virtual FileKind kindOf(const std::string& name) = 0;
   // Whether opening the name for reading may wait (it is there and no regular
   // file, such as a named pipe). Only a hint: never raises, false when unsure.
@@ -161,7 +186,8 @@ class Disk {
     (void)name;
     return false;
   }
-  // The names of the regular files of a directory, in byte order.
+  // The names of the regular files of a directory, in byte order; a missing
+  // directory is 76.
   virtual std::vector<std::string> fileNames(const std::string& directory) = 0;
 
   // Raises what making that change to the name would raise, as far as can be
@@ -171,7 +197,8 @@ class Disk {
     (void)name;
     (void)change;
   }
-  // The host path a name leads to, for telling the operator; never raises.
+  // The host path a name leads to, for telling the operator, also where the
+  // name cannot be looked up; never compared. Never raises.
   virtual std::string hostPathOf(const std::string& name) noexcept { return name; }
 };
 

@@ -43,20 +43,21 @@ void forget(OpenFile& file) {
   file.open = false;
 }
 
-void nameFailure(RunTimeError& error, const char* operation, const std::string& name,
-                 const std::string& hostPath) {
+void nameFailedOperation(RunTimeError& error, const char* operation, const std::string& name,
+                         const std::string& hostPath) {
   if (error.where.empty()) error.where = std::string(operation) + " " + name;
   if (error.name.empty()) error.name = name;
   if (error.hostPath.empty() && error.name == name) error.hostPath = hostPath;
 }
 
-void nameFailure(RunTimeError& error, const char* operation, const OpenFile& file) {
-  nameFailure(error, operation, file.name, file.hostPath);
+// On a POSIX host the file key as opened is the host path.
+void nameFailedOperation(RunTimeError& error, const char* operation, const OpenFile& file) {
+  nameFailedOperation(error, operation, file.name, file.keyAsOpened);
 }
 
 [[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file) {
   RunTimeError error(number, "");
-  nameFailure(error, operation, file);
+  nameFailedOperation(error, operation, file);
   throw error;
 }
 
@@ -150,16 +151,16 @@ void closeState(OpenFile& file, const char* operation) {
   try {
     closeState(file);
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, file);
+    nameFailedOperation(error, operation, file);
     throw;
   }
 }
 
-void checkNotOpenForWriting(const std::string& hostPath) {
+void checkNotOpenForWriting(const std::string& keyAsOpened) {
   for (const OpenFile* file : openFiles()) {
-    if (file->open && isWriting(*file) && file->hostPath == hostPath) {
+    if (file->open && isWriting(*file) && file->keyAsOpened == keyAsOpened) {
       RunTimeError error(errorNumber::fileAlreadyOpen, "");
-      error.hostPath = hostPath;
+      error.hostPath = keyAsOpened;
       throw error;
     }
   }
@@ -168,12 +169,12 @@ void checkNotOpenForWriting(const std::string& hostPath) {
 // A file of work done ahead never joins the program's open files: it may be
 // opened on any thread, and it is never the program's error log or listing in
 // turn (the pass makes sure), so no check of files open twice needs it.
-TextFile startFile(FileMode mode, const std::string& name, std::string hostPath,
+TextFile startFile(FileMode mode, const std::string& name, std::string keyAsOpened,
                    bool registered = true) {
   auto state = std::make_unique<OpenFile>();
   state->mode = mode;
   state->name = name;
-  state->hostPath = std::move(hostPath);
+  state->keyAsOpened = std::move(keyAsOpened);
   state->registered = registered;
   if (registered) {
     checkProgramThread();
@@ -214,10 +215,8 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     if (mode == FileMode::replacement) {
       Replacement replacement = d.beginReplacement(name);
       try {
-        const std::string identity =
-            replacement.identity.empty() ? replacement.target : replacement.identity;
-        if (!ahead) checkNotOpenForWriting(identity);
-        TextFile file = startFile(mode, name, identity, !ahead);
+        if (!ahead) checkNotOpenForWriting(replacement.keyAsOpened);
+        TextFile file = startFile(mode, name, replacement.keyAsOpened, !ahead);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {
@@ -227,17 +226,17 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     }
     // Emptying comes with the opening: the check must come first.
     if (mode == FileMode::output) {
-      checkNotOpenForWriting(d.identityOf(name));
+      checkNotOpenForWriting(d.fileKeyAsOpened(name));
     }
     OpenedFile opened =
         d.open(name, mode == FileMode::output ? DiskAccess::write : DiskAccess::readWrite);
-    if (mode == FileMode::append) checkNotOpenForWriting(opened.identity);
-    TextFile file = startFile(mode, name, opened.identity);
+    if (mode == FileMode::append) checkNotOpenForWriting(opened.keyAsOpened);
+    TextFile file = startFile(mode, name, opened.keyAsOpened);
     file.state()->descriptor = std::move(opened.descriptor);
     if (mode == FileMode::append) positionForAppend(*file.state());
     return file;
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, name);
+    nameFailedOperation(error, operation, name);
     throw;
   }
 }
@@ -272,13 +271,13 @@ TextFile openInput(const std::string& name, DiskAccess access) {
     // first what it waits for.
     if (access == DiskAccess::read && disk().mayWaitToOpen(name)) settleScreen();
     OpenedFile opened = disk().open(name, access);
-    TextFile file = startFile(FileMode::input, name, std::move(opened.identity),
+    TextFile file = startFile(FileMode::input, name, std::move(opened.keyAsOpened),
                               access != DiskAccess::readRegular);
     file.state()->descriptor = std::move(opened.descriptor);
     file.state()->mayWait = opened.mayWait;
     return file;
   } catch (RunTimeError& error) {
-    nameFailure(error, "openForInput", name);
+    nameFailedOperation(error, "openForInput", name);
     throw;
   }
 }
@@ -339,16 +338,7 @@ void deleteFile(const std::string& name) {
   try {
     disk().remove(name);
   } catch (RunTimeError& error) {
-    nameFailure(error, "deleteFile", name);
-    throw;
-  }
-}
-
-void deleteFileToMakeAnew(const std::string& name) {
-  try {
-    disk().removeToMakeAnew(name);
-  } catch (RunTimeError& error) {
-    nameFailure(error, "deleteFile", name);
+    nameFailedOperation(error, "deleteFile", name);
     throw;
   }
 }

@@ -91,18 +91,19 @@ void makeDurable(TextFile& file);
 OldListing putInPlace(TextFile& file);
 void syncPlacedListings();
 
-// The place a name leads to (its directory and its name there), the same for
-// two names of one file whatever their letter case; "" when that cannot be told for certain.
-std::string placeOf(const std::string& name);
-// The place of a replacement's target.
-std::string replacementPlace(const TextFile& file);
+// The file key of the place a name leads to (Disk::fileKeyOfPlace); "" when
+// that cannot be told for certain.
+std::string fileKeyOfPlace(const std::string& name);
+// The file key of the place of a replacement's target, as fileKeyOfPlace
+// gives it; "" for a file that is not open.
+std::string replacementKeyOfPlace(const TextFile& file);
 
 // Closes every open file as closeFile does (the first failure is raised once
 // all are closed).
 void closeAll();
+// The file made anew under the name afterwards (the error log begun again)
+// takes the old one's permission bits, owner and group where the process may
+// set them (Disk::remove).
 void deleteFile(const std::string& name);
-// deleteFile for a file begun again: the file made anew under the name takes
-// the old one's permission bits, owner and group where the process may set them.
-void deleteFileToMakeAnew(const std::string& name);
 
 }  // namespace lumov

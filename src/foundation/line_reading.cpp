@@ -140,7 +140,7 @@ bool atEnd(TextFile& file) {
   try {
     return !hasMore(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "atEnd", state);
+    nameFailedOperation(error, "atEnd", state);
     throw;
   }
 }
@@ -154,7 +154,7 @@ std::string readLine(TextFile& file) {
     readLineFrom(state, line);
     return line;
   } catch (RunTimeError& error) {
-    nameFailure(error, "readLine", state);
+    nameFailedOperation(error, "readLine", state);
     throw;
   }
 }
@@ -166,7 +166,7 @@ std::string_view readLineView(TextFile& file) {
     if (!hasMore(state)) raiseRunTimeError(errorNumber::inputPastEnd, "");
     return readLineViewFrom(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "readLine", state);
+    nameFailedOperation(error, "readLine", state);
     throw;
   }
 }

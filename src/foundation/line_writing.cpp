@@ -23,7 +23,7 @@ void writeTo(TextFile& file, const char* operation, std::string_view text, bool 
     if (size < bufferSize) state.pending.append(text.data(), size);
     if (lineEnd) state.pending.append("\r\n", 2);
   } catch (RunTimeError& error) {
-    nameFailure(error, operation, state);
+    nameFailedOperation(error, operation, state);
     throw;
   }
 }
@@ -64,7 +64,7 @@ void endLine(TextFile& file, const char* end) {
   try {
     writeOut(state, pending.bytes.get(), before);
   } catch (RunTimeError& error) {
-    nameFailure(error, "writeLine", state);
+    nameFailedOperation(error, "writeLine", state);
     throw;
   }
   std::memmove(pending.bytes.get(), line, static_cast<size_t>(size));
@@ -76,7 +76,7 @@ void flushFile(TextFile& file) {
   try {
     flushPending(state);
   } catch (RunTimeError& error) {
-    nameFailure(error, "closeFile", state);
+    nameFailedOperation(error, "closeFile", state);
     throw;
   }
 }

@@ -52,8 +52,8 @@ struct PendingOutput {
 
 struct OpenFile {
   FileMode mode = FileMode::input;
-  std::string name;      // as the program formed it, for the failure report
-  std::string hostPath;  // tells two names of one file apart
+  std::string name;         // as the program formed it, for the failure report
+  std::string keyAsOpened;  // its file key as opened: tells two names of one file apart
   bool open = true;
   bool registered = true;      // among the program's open files (openFiles)
   bool mayWait = false;        // input that is no regular file: reading it may wait
@@ -81,9 +81,9 @@ struct OpenFile {
 void forget(OpenFile& file);
 // Fills in what a failure the host left bare concerns: the operation, the
 // file's name as the program formed it and, when known, its host path.
-void nameFailure(RunTimeError& error, const char* operation, const std::string& name,
-                 const std::string& hostPath = std::string());
-void nameFailure(RunTimeError& error, const char* operation, const OpenFile& file);
+void nameFailedOperation(RunTimeError& error, const char* operation, const std::string& name,
+                         const std::string& hostPath = std::string());
+void nameFailedOperation(RunTimeError& error, const char* operation, const OpenFile& file);
 [[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file);
 OpenFile& openState(TextFile& file, const char* operation);
 bool isWriting(const OpenFile& file);

@@ -48,7 +48,7 @@ void makeDurable(TextFile& file) {
     state.durable = true;
   } catch (RunTimeError& error) {
     if (state.writeFailure == 0) state.writeFailure = error.number;
-    nameFailure(error, "closeFile", state);
+    nameFailedOperation(error, "closeFile", state);
     throw;
   }
 }
@@ -64,7 +64,7 @@ OldListing putInPlace(TextFile& file) {
   try {
     oldListing = disk().putInPlace(state.replacement);
   } catch (RunTimeError& error) {
-    nameFailure(error, "closeFile", state);
+    nameFailedOperation(error, "closeFile", state);
     throw;
   }
   noteRenameIn(state.replacement, state.name);
@@ -79,18 +79,18 @@ void syncPlacedListings() {
     try {
       disk().syncDirectory(unsynced.directory);
     } catch (RunTimeError& error) {
-      nameFailure(error, "closeFile", unsynced.firstListing, unsynced.firstTarget);
+      nameFailedOperation(error, "closeFile", unsynced.firstListing, unsynced.firstTarget);
       throw;
     }
   }
 }
 
-std::string placeOf(const std::string& name) {
-  return disk().placeOf(name);
+std::string fileKeyOfPlace(const std::string& name) {
+  return disk().fileKeyOfPlace(name);
 }
 
-std::string replacementPlace(const TextFile& file) {
-  return file.isOpen() ? file.state()->replacement.place : std::string();
+std::string replacementKeyOfPlace(const TextFile& file) {
+  return file.isOpen() ? file.state()->replacement.keyOfPlace : std::string();
 }
 
 }  // namespace lumov

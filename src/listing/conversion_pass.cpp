@@ -33,14 +33,14 @@ namespace {
 struct DirectoryAhead {
   long number = 0;
   std::string listingName;
-  std::string listingPlace;  // where its listing is
+  std::string listingKeyOfPlace;  // where its listing is (fileKeyOfPlace)
   std::shared_ptr<WorkAhead> work;
 };
 
 // The directory in turn's listing.
 struct ListingInTurn {
   std::string name;
-  std::string place;
+  std::string keyOfPlace;
   bool writtenHere = false;  // written aside by the program, not by a work ahead
 };
 
@@ -69,9 +69,9 @@ struct Pass {
   // A directory that could not be opened ahead: from it on, none is opened
   // before its turn.
   long inTurnOnlyFrom = 0;
-  std::string logPlace;         // where the error log is; "" with the log off
-  std::string proDoorIdentity;  // the ProDoor directory and the log's (fileIdentity)
-  std::string logDirectoryIdentity;
+  std::string logKeyOfPlace;  // where the error log is; "" with the log off
+  std::string proDoorKey;     // the ProDoor directory and the log's (fileKey)
+  std::string logDirectoryKey;
   // Written out at the end of each directory, before its listing is put in
   // place, so that a listing in place has all its lines in the log.
   LogWriter log;
@@ -131,14 +131,14 @@ void stopWorkingAhead(Pass& pass, std::shared_ptr<WorkAhead> work) noexcept {
 // being the one in turn (its listing inTurnListing) and those ahead.
 WrittenBefore writtenBefore(const Pass& pass, const std::string& inTurnListing) {
   WrittenBefore written;
-  written.directories.push_back(pass.proDoorIdentity);
+  written.directories.push_back(pass.proDoorKey);
   if (errorLogWritten(pass.run)) {
-    written.directories.push_back(pass.logDirectoryIdentity);
-    written.files.push_back(disk().fileIdentity(errorLogName(pass.run)));
+    written.directories.push_back(pass.logDirectoryKey);
+    written.files.push_back(disk().fileKey(errorLogName(pass.run)));
   }
-  written.files.push_back(disk().fileIdentity(inTurnListing));
+  written.files.push_back(disk().fileKey(inTurnListing));
   for (const DirectoryAhead& directory : pass.ahead) {
-    written.files.push_back(disk().fileIdentity(directory.listingName));
+    written.files.push_back(disk().fileKey(directory.listingName));
   }
   return written;
 }
@@ -147,14 +147,18 @@ WrittenBefore writtenBefore(const Pass& pass, const std::string& inTurnListing) 
 // it are done only where none of them writes: not in the place of one of
 // their listings or of the error log; "" (a place that cannot be told) is
 // any of them.
-bool mayWriteAhead(const Pass& pass, const std::string& listingPlace,
-                   const std::string& inTurnPlace) {
-  if (listingPlace.empty() || inTurnPlace.empty() || listingPlace == inTurnPlace) return false;
-  if (errorLogWritten(pass.run) && (pass.logPlace.empty() || listingPlace == pass.logPlace)) {
+bool mayWriteAhead(const Pass& pass, const std::string& listingKeyOfPlace,
+                   const std::string& inTurnKeyOfPlace) {
+  if (listingKeyOfPlace.empty() || inTurnKeyOfPlace.empty() ||
+      listingKeyOfPlace == inTurnKeyOfPlace) {
+    return false;
+  }
+  if (errorLogWritten(pass.run) &&
+      (pass.logKeyOfPlace.empty() || listingKeyOfPlace == pass.logKeyOfPlace)) {
     return false;
   }
   for (const DirectoryAhead& directory : pass.ahead) {
-    if (listingPlace == directory.listingPlace) return false;
+    if (listingKeyOfPlace == directory.listingKeyOfPlace) return false;
   }
   return true;
 }
@@ -162,17 +166,18 @@ bool mayWriteAhead(const Pass& pass, const std::string& listingPlace,
 // Directory k's conversion set up to be done ahead, or nullptr when it must
 // be done in its turn.
 std::unique_ptr<DirectoryConversion> conversionAhead(const Pass& pass, const DirectoryNames& names,
-                                                     const std::string& listingPlace,
+                                                     const std::string& listingKeyOfPlace,
                                                      const ListingInTurn& inTurn) {
-  if (leavesProDoorDirectory(pass.run, names) || !mayWriteAhead(pass, listingPlace, inTurn.place)) {
+  if (leavesProDoorDirectory(pass.run, names) ||
+      !mayWriteAhead(pass, listingKeyOfPlace, inTurn.keyOfPlace)) {
     return nullptr;
   }
   WrittenBefore written = writtenBefore(pass, inTurn.name);
-  const std::string directory = disk().fileIdentity(upperCase(names.path));
-  if (!mayReadAhead(written, disk().fileIdentity(names.inputFile), directory)) return nullptr;
+  const std::string directory = disk().fileKey(upperCase(names.path));
+  if (!mayReadAhead(written, disk().fileKey(names.inputFile), directory)) return nullptr;
   std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, names, true);
   c->writtenBefore = std::move(written);
-  c->directoryIdentity = directory;
+  c->directoryKey = directory;
   return c;
 }
 
@@ -199,11 +204,11 @@ void openAhead(Pass& pass, long inTurnNumber, const ListingInTurn& inTurn) {
     DirectoryAhead directory;
     directory.number = k;
     directory.listingName = names.listingName;
-    directory.listingPlace = placeOf(names.listingName);
+    directory.listingKeyOfPlace = fileKeyOfPlace(names.listingName);
     bool opened = false;
     try {
       std::unique_ptr<DirectoryConversion> c =
-          conversionAhead(pass, names, directory.listingPlace, inTurn);
+          conversionAhead(pass, names, directory.listingKeyOfPlace, inTurn);
       if (c) {
         directory.work = startWorkAhead(std::move(c));
         pass.ahead.push_back(std::move(directory));
@@ -307,7 +312,7 @@ Turn beginTurn(Pass& pass, long k) {
   turn.listing.name = turn.names.listingName;
   if (!pass.ahead.empty() && pass.ahead.front().number == k) {
     turn.work = std::move(pass.ahead.front().work);
-    turn.listing.place = std::move(pass.ahead.front().listingPlace);
+    turn.listing.keyOfPlace = std::move(pass.ahead.front().listingKeyOfPlace);
     pass.ahead.pop_front();
   }
   return turn;
@@ -335,7 +340,7 @@ void placeConvertedHere(Pass& pass, Turn& turn) {
   const std::unique_ptr<DirectoryConversion> c = newConversion(pass.run, turn.names, false);
   nameDirectoryInTurn(c->place);
   openConversion(*c);
-  turn.listing.place = replacementPlace(c->listing);
+  turn.listing.keyOfPlace = replacementKeyOfPlace(c->listing);
   turn.listing.writtenHere = true;
   openAhead(pass, turn.number, turn.listing);
   AttemptCounts counts{turn.visible};
@@ -436,9 +441,9 @@ void startWorkingAhead(Pass& pass) {
   const RunSettings& run = pass.run;
   pass.workingAhead = workersAtHand() > 0;
   if (!pass.workingAhead) return;
-  pass.logPlace = errorLogWritten(run) ? placeOf(errorLogName(run)) : std::string();
-  pass.proDoorIdentity = disk().fileIdentity(upperCase(run.proDoorPath));
-  pass.logDirectoryIdentity = disk().fileIdentity(upperCase(run.errorLogDir));
+  pass.logKeyOfPlace = errorLogWritten(run) ? fileKeyOfPlace(errorLogName(run)) : std::string();
+  pass.proDoorKey = disk().fileKey(upperCase(run.proDoorPath));
+  pass.logDirectoryKey = disk().fileKey(upperCase(run.errorLogDir));
 }
 
 void convertEveryDirectory(Pass& pass) {

@@ -46,8 +46,8 @@ void failForTheMoment(const DirectoryConversion& c, const UploadDescriptionSearc
 void checkUploadMayBeRead(const DirectoryConversion& c, const ListingEntry& entry) {
   const std::string name = trimTrailing(entry.fileName);
   if (!namesFileInDirectory(name)) return;
-  const std::string upload = disk().fileIdentity(c.directory + "\\" + name);
-  if (!mayReadAhead(c.writtenBefore, upload, c.directoryIdentity)) {
+  const std::string upload = disk().fileKey(c.directory + "\\" + name);
+  if (!mayReadAhead(c.writtenBefore, upload, c.directoryKey)) {
     raiseRunTimeError(errorNumber::pathFileAccessError, uploadOperation + c.directory);
   }
 }

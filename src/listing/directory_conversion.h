@@ -42,7 +42,7 @@ bool isShortage(int runTimeError);
 int runTimeErrorOf(const std::exception_ptr& failure);
 
 // What the pass writes before a directory's turn, which work ahead must not
-// read, by fileIdentity: the files that the directories before it write (the
+// read, by file key (Disk::fileKey): the files that the directories before it write (the
 // error log, their listings as they are before being replaced), and every
 // file of the directories into which the pass writes (the ProDoor
 // directory, the log's).
@@ -51,8 +51,8 @@ struct WrittenBefore {
   std::vector<std::string> directories;
 };
 
-// Whether work ahead may read a file (its identity) of a directory (its
-// identity): the one rule for a files.bbs, the uploads of DZ and the file
+// Whether work ahead may read a file (its file key) of a directory (its file
+// key): the one rule for a files.bbs, the uploads of DZ and the file
 // list of CF. A file that is not there may be looked for; one that cannot be
 // told, or a directory that cannot, is read in turn.
 bool mayReadAhead(const WrittenBefore& written, const std::string& file,
@@ -78,9 +78,9 @@ struct DirectoryConversion {
   // that work up.
   bool ahead = false;
   bool shortagesFail = false;
-  // Ahead of its turn: what it must not read, and its directory's identity.
+  // Ahead of its turn: what it must not read, and its directory's file key.
   WrittenBefore writtenBefore;
-  std::string directoryIdentity;
+  std::string directoryKey;
   ListingEntry entry;  // reused for every line
 
   bool ended = false;  // every line converted, the listing made durable

@@ -151,9 +151,9 @@ mode_t currentUmask() {
   return mask;
 }
 
-// A place as Disk::placeOf names it: the directory's device and
+// The file key of a place (Disk::fileKeyOfPlace): the directory's device and
 // inode, and the last component of the path in small letters.
-std::string placeKey(const struct stat& directoryInfo, const std::string& path) {
+std::string keyOfPlace(const struct stat& directoryInfo, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
   std::string key = std::to_string(directoryInfo.st_dev) + ":" +
                     std::to_string(directoryInfo.st_ino) + "/" +
@@ -189,7 +189,7 @@ void checkMadeIn(Disk& disk, Replacement& replacement, const HeldDirectory& dire
   int failure = 0;
   if (!hostStatusAt(directory.number(), name.c_str(), there)) {
     failure = errorForLookup(errno);
-  } else if (!hostLength(replacement.descriptor.number(), made)) {
+  } else if (!hostDescriptorStatus(replacement.descriptor.number(), made)) {
     failure = errorForFault(errno);
   } else if (there.st_dev != made.st_dev || there.st_ino != made.st_ino) {
     failure = errorNumber::pathFileAccessError;
@@ -200,7 +200,7 @@ void checkMadeIn(Disk& disk, Replacement& replacement, const HeldDirectory& dire
 }
 
 // A failure names the file it concerns and the host path that name leads to.
-void nameFailure(RunTimeError& error, const std::string& name) {
+void nameFailedFile(RunTimeError& error, const std::string& name) {
   if (!error.name.empty()) return;
   error.name = name;
   error.hostPath = hostPathOf(name);
@@ -225,10 +225,10 @@ void removeHostFile(const FoundName& found, struct stat& info) {
 
 }  // namespace
 
-std::string PosixDisk::identityOf(const std::string& name) try {
+std::string PosixDisk::fileKeyAsOpened(const std::string& name) try {
   return resolveHostPath(name);
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -262,14 +262,14 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   Descriptor descriptor(*this, number);
   if (access == DiskAccess::readRegular) {
     struct stat opened;
-    if (!hostLength(number, opened)) fail(errorForFault(errno));
+    if (!hostDescriptorStatus(number, opened)) fail(errorForFault(errno));
     if (!S_ISREG(opened.st_mode)) fail(errorNumber::pathFileAccessError);
   }
   if (access == DiskAccess::readWrite) takeFromOldFile(number, name);
   if (mayWait) noteFileThatMayWait(number);
   return OpenedFile{std::move(descriptor), std::string(found.path), mayWait};
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -298,7 +298,7 @@ void PosixDisk::write(int descriptor, const char* data, std::int64_t size) {
 
 std::int64_t PosixDisk::length(int descriptor) {
   struct stat info;
-  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  if (!hostDescriptorStatus(descriptor, info)) fail(errorForFault(errno));
   return static_cast<std::int64_t>(info.st_size);
 }
 
@@ -318,32 +318,24 @@ void PosixDisk::close(int descriptor) {
 void PosixDisk::remove(const std::string& name) try {
   struct stat info;
   removeHostFile(findHostName(name, true), info);
-} catch (RunTimeError& error) {
-  nameFailure(error, name);
-  throw;
-}
-
-void PosixDisk::removeToMakeAnew(const std::string& name) try {
-  struct stat info;
-  removeHostFile(findHostName(name, true), info);
   // A link or another kind of file leaves nothing to take.
   if (!S_ISREG(info.st_mode)) return;
-  removedToMakeAnew_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
+  removed_ = OldFile{name, info.st_mode & 07777, info.st_uid, info.st_gid};
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
-// A file opened for appending under the name of one removed to be made anew
-// (the old log may have been spelled otherwise; the new one is made as named).
+// A file opened for appending under the name of one removed, made anew (the
+// old log may have been spelled otherwise; the new one is made as named).
 // Only a file this process made (its own and still empty) takes anything: one
 // someone else made meanwhile stays as they made it. Root gives it the old
 // owner; anyone else may at least give it the old group, when it is theirs.
 void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
-  if (!removedToMakeAnew_ || removedToMakeAnew_->name != name) return;
-  const OldFile& old = *removedToMakeAnew_;
+  if (!removed_ || removed_->name != name) return;
+  const OldFile& old = *removed_;
   struct stat info;
-  if (!hostLength(descriptor, info)) fail(errorForFault(errno));
+  if (!hostDescriptorStatus(descriptor, info)) fail(errorForFault(errno));
   if (info.st_uid == geteuid() && info.st_size == 0) {
     if (old.owner != info.st_uid || old.group != info.st_gid) {
       if (fchown(descriptor, old.owner, old.group) != 0) {
@@ -353,7 +345,7 @@ void PosixDisk::takeFromOldFile(int descriptor, const std::string& name) {
     // After the owner, whose change may clear the set-user and set-group bits.
     if (!hostChangeMode(descriptor, old.mode)) fail(errorForFault(errno));
   }
-  removedToMakeAnew_.reset();
+  removed_.reset();
 }
 
 Replacement PosixDisk::beginReplacement(const std::string& name) try {
@@ -385,7 +377,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   std::string directory = parentOf(target);
   if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
   if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
-  replacement.place = placeKey(info, target);
+  replacement.keyOfPlace = keyOfPlace(info, target);
 
   // Created exclusively under a unique name, so that no other file is touched,
   // and remembered before a signal can end the run and leave it behind. One
@@ -413,11 +405,12 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   replacement.descriptor = Descriptor(*this, number);
   replacement.temporary = std::move(temporary);
   checkMadeIn(*this, replacement, found.directory);
+  replacement.keyAsOpened = target;
   replacement.target = std::move(target);
   replacement.directory = std::move(directory);
   return replacement;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -467,7 +460,7 @@ void PosixDisk::syncDirectory(const std::string& directory) {
   syncDirectoryAt(*this, directory);
 }
 
-std::string PosixDisk::placeOf(const std::string& name) noexcept {
+std::string PosixDisk::fileKeyOfPlace(const std::string& name) noexcept {
   try {
     const std::string path = resolveHostPath(name);
     struct stat info;
@@ -477,14 +470,14 @@ std::string PosixDisk::placeOf(const std::string& name) noexcept {
       return "";
     }
     if (!hostStatus(parentOf(path).c_str(), info) || !S_ISDIR(info.st_mode)) return "";
-    return placeKey(info, path);
+    return keyOfPlace(info, path);
   } catch (...) {
     return "";
   }
 }
 
-// A file is its device and inode.
-std::string PosixDisk::fileIdentity(const std::string& name) noexcept {
+// The file key of a file: its device and inode.
+std::string PosixDisk::fileKey(const std::string& name) noexcept {
   try {
     const std::string path = resolveHostPath(name);
     struct stat info;
@@ -524,7 +517,7 @@ FileKind PosixDisk::kindOf(const std::string& name) try {
   if (S_ISDIR(info.st_mode)) return FileKind::directory;
   return FileKind::other;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -542,7 +535,7 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
   }
   return files;
 } catch (RunTimeError& error) {
-  nameFailure(error, directory);
+  nameFailedFile(error, directory);
   throw;
 }
 
@@ -601,7 +594,7 @@ void PosixDisk::checkChange(const std::string& name, DiskChange change) try {
     checkDirectoryForChange(path);
   }
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 

@@ -12,7 +12,7 @@ namespace lumov {
 
 class PosixDisk : public Disk {
  public:
-  std::string identityOf(const std::string& name) override;
+  std::string fileKeyAsOpened(const std::string& name) override;
   OpenedFile open(const std::string& name, DiskAccess access) override;
   std::int64_t read(int descriptor, char* buffer, std::int64_t size) override;
   void write(int descriptor, const char* data, std::int64_t size) override;
@@ -21,15 +21,14 @@ class PosixDisk : public Disk {
   void seek(int descriptor, std::int64_t position) override;
   void close(int descriptor) override;
   void remove(const std::string& name) override;
-  void removeToMakeAnew(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override;
   OldListing putInPlace(Replacement& replacement) override;
   void letGo(int descriptor) noexcept override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  std::string placeOf(const std::string& name) noexcept override;
-  std::string fileIdentity(const std::string& name) noexcept override;
+  std::string fileKeyOfPlace(const std::string& name) noexcept override;
+  std::string fileKey(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   void checkChange(const std::string& name, DiskChange change) override;
   std::string hostPathOf(const std::string& name) noexcept override;
@@ -37,7 +36,7 @@ class PosixDisk : public Disk {
   std::vector<std::string> fileNames(const std::string& directory) override;
 
  private:
-  // What the file removed to be made anew leaves to the next one of its name.
+  // What the file last removed leaves to the next one made under its name.
   struct OldFile {
     std::string name;
     mode_t mode = 0;
@@ -45,7 +44,7 @@ class PosixDisk : public Disk {
     gid_t group = 0;
   };
   void takeFromOldFile(int descriptor, const std::string& name);
-  std::optional<OldFile> removedToMakeAnew_;  // the program's thread only
+  std::optional<OldFile> removed_;  // the program's thread only
 };
 
 }  // namespace lumov

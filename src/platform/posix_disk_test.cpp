@@ -68,21 +68,55 @@ void beginAndAbandon() {
 
 // A file is the same file whatever name, link or letter case reaches it;
 // nothing there is "", and a link that leads nowhere cannot be told.
-TEST_F(PosixDiskTest, AFileHasOneIdentityWhateverNameReachesIt) {
+TEST_F(PosixDiskTest, AFileHasOneFileKeyWhateverNameReachesIt) {
   PosixDisk disk;
   std::filesystem::create_hard_link(dir.at("pd/dir1"), dir.at("linked"));
   std::filesystem::create_symlink(dir.at("pd/dir1"), dir.at("symbolic"));
   std::filesystem::create_symlink(dir.at("nowhere"), dir.at("dangling"));
-  const std::string listing = disk.fileIdentity("C:\\pd\\dir1");
+  const std::string listing = disk.fileKey("C:\\pd\\dir1");
   ASSERT_NE(listing, "");
   ASSERT_NE(listing, "?");
-  EXPECT_EQ(disk.fileIdentity("C:\\PD\\DIR1"), listing);
-  EXPECT_EQ(disk.fileIdentity("C:\\LINKED"), listing);
-  EXPECT_EQ(disk.fileIdentity("C:\\symbolic"), listing);
-  EXPECT_NE(disk.fileIdentity("C:\\a.txt"), listing);
-  EXPECT_EQ(disk.fileIdentity("C:\\PD"), disk.fileIdentity("C:\\pd\\."));
-  EXPECT_EQ(disk.fileIdentity("C:\\missing"), "");
-  EXPECT_EQ(disk.fileIdentity("C:\\dangling"), "?");
+  EXPECT_EQ(disk.fileKey("C:\\PD\\DIR1"), listing);
+  EXPECT_EQ(disk.fileKey("C:\\LINKED"), listing);
+  EXPECT_EQ(disk.fileKey("C:\\symbolic"), listing);
+  EXPECT_NE(disk.fileKey("C:\\a.txt"), listing);
+  EXPECT_EQ(disk.fileKey("C:\\PD"), disk.fileKey("C:\\pd\\."));
+  EXPECT_EQ(disk.fileKey("C:\\missing"), "");
+  EXPECT_EQ(disk.fileKey("C:\\dangling"), "?");
+}
+
+// Each form of a file key tells apart what its callers compare: a file open
+// twice (as opened), where a file is written (of a place) and what work ahead
+// may read (of the file). A key that is "" tells nothing.
+TEST_F(PosixDiskTest, EachFormOfAFileKeyTellsTheSamenessItsCallersNeed) {
+  PosixDisk disk;
+  std::filesystem::create_hard_link(dir.at("pd/dir1"), dir.at("pd/linked"));
+  std::filesystem::create_symlink(dir.at("pd/dir1"), dir.at("pd/symbolic"));
+  struct Case {
+    const char* label;
+    const char* first;
+    const char* second;
+    bool oneAsOpened;
+    bool oneOfPlace;
+    bool oneFile;
+  };
+  const Case cases[] = {
+      {"letter case", "C:\\pd\\dir1", "C:\\PD\\DIR1", true, true, true},
+      {"letter case, not made yet", "C:\\pd\\new", "C:\\PD\\NEW", false, true, false},
+      {"a hard link", "C:\\pd\\dir1", "C:\\pd\\linked", false, false, true},
+      {"a symbolic link", "C:\\pd\\dir1", "C:\\pd\\symbolic", false, false, true},
+      {"another file", "C:\\pd\\dir1", "C:\\a.txt", false, false, false},
+  };
+  auto one = [](const std::string& first, const std::string& second) {
+    return !first.empty() && first == second;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(one(disk.fileKeyAsOpened(c.first), disk.fileKeyAsOpened(c.second)), c.oneAsOpened)
+        << c.label;
+    EXPECT_EQ(one(disk.fileKeyOfPlace(c.first), disk.fileKeyOfPlace(c.second)), c.oneOfPlace)
+        << c.label;
+    EXPECT_EQ(one(disk.fileKey(c.first), disk.fileKey(c.second)), c.oneFile) << c.label;
+  }
 }
 
 TEST_F(PosixDiskTest, TooManyOpenFilesIs67WhateverTheOperation) {

@@ -105,7 +105,7 @@ bool hostSeek(int descriptor, off_t position) {
                   [&] { return ::lseek(descriptor, position, SEEK_SET); }) >= 0;
 }
 
-bool hostLength(int descriptor, struct stat& info) {
+bool hostDescriptorStatus(int descriptor, struct stat& info) {
   return retrying(HostOperation::length, descriptor, [&] { return ::fstat(descriptor, &info); }) ==
          0;
 }

@@ -22,7 +22,7 @@ std::int64_t hostRead(int descriptor, char* buffer, std::int64_t size);
 // Writes all of it; false on failure (a write that takes nothing is ENOSPC).
 bool hostWrite(int descriptor, const char* data, std::int64_t size);
 bool hostSeek(int descriptor, off_t position);
-bool hostLength(int descriptor, struct stat& info);  // fstat
+bool hostDescriptorStatus(int descriptor, struct stat& info);  // fstat, counted as length
 bool hostSetLength(int descriptor, off_t length);
 // The descriptor is gone afterwards whatever the result; an interrupted close
 // is no failure.

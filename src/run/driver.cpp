@@ -56,7 +56,7 @@ RunOutcome runSteps(RunSettings& run) {
   if (run.keepErrorLog == "NO" && errorLogWritten(run)) {
     TextFile log = openForOutput(errorLogName(run));
     closeFile(log);
-    deleteFileToMakeAnew(errorLogName(run));
+    deleteFile(errorLogName(run));
   }
 
   showStatusPanel(run);

@@ -38,7 +38,7 @@ MemoryDisk::OpenState& MemoryDisk::stateOf(int descriptor) {
   return found->second;
 }
 
-std::string MemoryDisk::identityOf(const std::string& name) {
+std::string MemoryDisk::fileKeyAsOpened(const std::string& name) {
   if (name.empty()) fail(errorNumber::badFileNameOrNumber);
   return name;
 }
@@ -120,7 +120,8 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
       (directory.empty() ? "" : directory + "\\") + ".lumov-" + std::to_string(nextTemporary_++);
   replacement.target = name;
   replacement.directory = directory;
-  replacement.place = name;
+  replacement.keyOfPlace = name;
+  replacement.keyAsOpened = name;
   replacement.descriptor = open(replacement.temporary, DiskAccess::write).descriptor;
   return replacement;
 }

@@ -17,7 +17,7 @@ class MemoryDisk : public Disk {
  public:
   std::map<std::string, std::string> files;  // name to content
 
-  std::string identityOf(const std::string& name) override;
+  std::string fileKeyAsOpened(const std::string& name) override;
   OpenedFile open(const std::string& name, DiskAccess access) override;
   std::int64_t read(int descriptor, char* buffer, std::int64_t size) override;
   void write(int descriptor, const char* data, std::int64_t size) override;
@@ -31,8 +31,8 @@ class MemoryDisk : public Disk {
   OldListing putInPlace(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   void syncDirectory(const std::string&) override {}
-  std::string placeOf(const std::string& name) noexcept override { return name; }
-  std::string fileIdentity(const std::string& name) noexcept override {
+  std::string fileKeyOfPlace(const std::string& name) noexcept override { return name; }
+  std::string fileKey(const std::string& name) noexcept override {
     return files.count(name) != 0 || isDirectory(name) ? name : "";
   }
   FileKind kindOf(const std::string& name) override;

@@ -125,8 +125,9 @@ bool isReadOnly(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// Volume serial number and file index: one file, whatever name reaches it.
-std::string identityOfHandle(HANDLE handle) {
+// The file key of an open file: its volume serial number and file index, one
+// file whatever name reaches it; "" when it cannot be told.
+std::string fileKeyOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(handle, &information)) return "";
   return std::to_string(information.dwVolumeSerialNumber) + ":" +
@@ -134,31 +135,31 @@ std::string identityOfHandle(HANDLE handle) {
                         information.nFileIndexLow);
 }
 
-// The identity of what a path names; a file not there yet is its path, in
-// small letters as the file system matches names.
-std::string identityAt(const WindowsPath& path) {
+// The file key of what a path names as opened; a file not there yet is its
+// path, in small letters as the file system matches names.
+std::string keyAsOpenedAt(const WindowsPath& path) {
   HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
-    std::string identity = identityOfHandle(handle);
+    std::string key = fileKeyOfHandle(handle);
     CloseHandle(handle);
-    if (!identity.empty()) return identity;
+    if (!key.empty()) return key;
   }
   std::wstring folded = path.wide;
   CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
   return utf8FromWide(folded);
 }
 
-// A place as Disk::placeOf names it: the folder's identity and the last
-// component in small letters.
-std::string placeKey(const WindowsPath& path) {
+// The file key of a place (Disk::fileKeyOfPlace): the folder's file key and
+// the last component in small letters.
+std::string keyOfPlace(const WindowsPath& path) {
   std::wstring name = lastComponent(path);
   CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-  return identityAt(parentPath(path)) + "/" + utf8FromWide(name);
+  return keyAsOpenedAt(parentPath(path)) + "/" + utf8FromWide(name);
 }
 
 // A failure names the file it concerns and the host path that name leads to.
-void nameFailure(RunTimeError& error, const std::string& name) {
+void nameFailedFile(RunTimeError& error, const std::string& name) {
   if (!error.name.empty()) return;
   error.name = name;
   error.hostPath = windowsHostPathOf(name);
@@ -225,10 +226,10 @@ bool removeFile(const std::wstring& path) {
 
 }  // namespace
 
-std::string WindowsDisk::identityOf(const std::string& name) try {
-  return identityAt(windowsPathOf(name));
+std::string WindowsDisk::fileKeyAsOpened(const std::string& name) try {
+  return keyAsOpenedAt(windowsPathOf(name));
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -258,11 +259,11 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
   Descriptor descriptor(*this, keep(handle));
   if (GetFileType(handle) != FILE_TYPE_DISK && access == DiskAccess::readRegular)
     fail(errorNumber::pathFileAccessError);
-  std::string identity = identityOfHandle(handle);
-  if (identity.empty()) identity = identityAt(path);
-  return OpenedFile{std::move(descriptor), std::move(identity), false};
+  std::string key = fileKeyOfHandle(handle);
+  if (key.empty()) key = keyAsOpenedAt(path);
+  return OpenedFile{std::move(descriptor), std::move(key), false};
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -355,7 +356,7 @@ void WindowsDisk::remove(const std::string& name) try {
   failIfInjected(HostOperation::remove, -1, DiskAccess::read);
   if (!removeFile(path.wide)) failWithLastError();
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -373,8 +374,8 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   DWORD folderAttributes;
   if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes))
     fail(errorNumber::pathNotFound);
-  replacement.place = placeKey(target);
-  replacement.identity = identityAt(target);
+  replacement.keyOfPlace = keyOfPlace(target);
+  replacement.keyAsOpened = keyAsOpenedAt(target);
 
   failIfInjected(HostOperation::createTemporary, -1, DiskAccess::write);
   WindowsPath temporary;
@@ -403,7 +404,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   replacement.directory = utf8FromWide(folder.wide);
   return replacement;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -475,15 +476,15 @@ void WindowsDisk::abandonReplacement(Replacement& replacement) noexcept {
   replacement.temporary.clear();
 }
 
-std::string WindowsDisk::placeOf(const std::string& name) noexcept {
+std::string WindowsDisk::fileKeyOfPlace(const std::string& name) noexcept {
   try {
-    return placeKey(windowsPathOf(name));
+    return keyOfPlace(windowsPathOf(name));
   } catch (...) {
     return "";
   }
 }
 
-std::string WindowsDisk::fileIdentity(const std::string& name) noexcept {
+std::string WindowsDisk::fileKey(const std::string& name) noexcept {
   try {
     const WindowsPath path = windowsPathOf(name);
     HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
@@ -492,9 +493,9 @@ std::string WindowsDisk::fileIdentity(const std::string& name) noexcept {
       const DWORD code = GetLastError();
       return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : "?";
     }
-    std::string identity = identityOfHandle(handle);
+    std::string key = fileKeyOfHandle(handle);
     CloseHandle(handle);
-    return identity.empty() ? "?" : identity;
+    return key.empty() ? "?" : key;
   } catch (...) {
     return "?";
   }
@@ -507,7 +508,7 @@ FileKind WindowsDisk::kindOf(const std::string& name) try {
   if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::other;
   return FileKind::file;
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 
@@ -533,7 +534,7 @@ std::vector<std::string> WindowsDisk::fileNames(const std::string& directory) tr
   std::sort(files.begin(), files.end());
   return files;
 } catch (RunTimeError& error) {
-  nameFailure(error, directory);
+  nameFailedFile(error, directory);
   throw;
 }
 
@@ -552,7 +553,7 @@ void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
     fail(inFolder ? errorNumber::fileNotFound : errorNumber::pathNotFound);
   if (!inFolder) fail(errorNumber::pathNotFound);
 } catch (RunTimeError& error) {
-  nameFailure(error, name);
+  nameFailedFile(error, name);
   throw;
 }
 

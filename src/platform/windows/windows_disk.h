@@ -8,7 +8,7 @@ namespace lumov {
 
 class WindowsDisk : public Disk {
  public:
-  std::string identityOf(const std::string& name) override;
+  std::string fileKeyAsOpened(const std::string& name) override;
   OpenedFile open(const std::string& name, DiskAccess access) override;
   std::int64_t read(int descriptor, char* buffer, std::int64_t size) override;
   void write(int descriptor, const char* data, std::int64_t size) override;
@@ -22,8 +22,8 @@ class WindowsDisk : public Disk {
   OldListing putInPlace(Replacement& replacement) override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
-  std::string placeOf(const std::string& name) noexcept override;
-  std::string fileIdentity(const std::string& name) noexcept override;
+  std::string fileKeyOfPlace(const std::string& name) noexcept override;
+  std::string fileKey(const std::string& name) noexcept override;
   FileKind kindOf(const std::string& name) override;
   std::vector<std::string> fileNames(const std::string& directory) override;
   void checkChange(const std::string& name, DiskChange change) override;

@@ -159,15 +159,15 @@ TEST_F(WindowsDiskTest, ReadOnlyAttributeRefusesEveryChange) {
 }
 
 // Whatever name or letter case reaches a file: volume and file index.
-TEST_F(WindowsDiskTest, IdentityIsTheFileWhateverItsName) {
+TEST_F(WindowsDiskTest, FileKeyAsOpenedIsTheFileWhateverItsName) {
   dir.write("gt/LUMOV.ERR", "log");
-  const std::string identity = disk.identityOf("C:\\GT\\Lumov.Err");
-  EXPECT_EQ(disk.identityOf("c:\\gt\\lumov.err"), identity);
-  EXPECT_EQ(disk.identityOf(dir.at("gt/LUMOV.ERR")), identity);
-  EXPECT_EQ(disk.open("C:\\GT\\lumov.err", DiskAccess::readWrite).identity, identity);
-  EXPECT_NE(disk.identityOf("C:\\a.txt"), identity);
-  EXPECT_EQ(disk.placeOf("C:\\PD\\DIR1"), disk.placeOf("c:\\pd\\dir1"));
-  EXPECT_NE(disk.placeOf("C:\\PD\\dir1"), disk.placeOf("C:\\PD\\dir2"));
+  const std::string key = disk.fileKeyAsOpened("C:\\GT\\Lumov.Err");
+  EXPECT_EQ(disk.fileKeyAsOpened("c:\\gt\\lumov.err"), key);
+  EXPECT_EQ(disk.fileKeyAsOpened(dir.at("gt/LUMOV.ERR")), key);
+  EXPECT_EQ(disk.open("C:\\GT\\lumov.err", DiskAccess::readWrite).keyAsOpened, key);
+  EXPECT_NE(disk.fileKeyAsOpened("C:\\a.txt"), key);
+  EXPECT_EQ(disk.fileKeyOfPlace("C:\\PD\\DIR1"), disk.fileKeyOfPlace("c:\\pd\\dir1"));
+  EXPECT_NE(disk.fileKeyOfPlace("C:\\PD\\dir1"), disk.fileKeyOfPlace("C:\\PD\\dir2"));
 }
 
 TEST_F(WindowsDiskTest, ReplacedListingKeepsItsAttributesAndNothingIsLeft) {
