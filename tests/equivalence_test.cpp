@@ -177,9 +177,9 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // A sanitized program maps far more memory than it uses.
   if (scenario.addressSpaceLimit != 0) GTEST_SKIP() << "a sanitized build under a memory limit";
-  // Its checks take descriptors of their own (a pipe to probe memory).
-  if (scenario.openFileLimit != 0 && scenario.openFileLimit < 10)
-    GTEST_SKIP() << "a sanitized build with a few descriptors";
+  // Its checks take descriptors of their own (a pipe to probe memory): a run
+  // that uses every descriptor it may have makes them fail.
+  if (scenario.openFileLimit != 0) GTEST_SKIP() << "a sanitized build with a few descriptors";
 #endif
 #ifdef LUMOV_UNDER_EMULATOR
   // The emulator holds descriptors of its own in the process.

@@ -37,6 +37,22 @@ void Descriptor::close() {
   if (isOpen()) disk_->close(std::exchange(number_, -1));
 }
 
+OldListing::OldListing(OldListing&& other) noexcept
+    : disk_(other.disk_), number_(std::exchange(other.number_, -1)) {}
+
+OldListing& OldListing::operator=(OldListing&& other) noexcept {
+  if (this != &other) {
+    letGo();
+    disk_ = other.disk_;
+    number_ = std::exchange(other.number_, -1);
+  }
+  return *this;
+}
+
+void OldListing::letGo() noexcept {
+  if (isHeld()) disk_->letGo(std::exchange(number_, -1));
+}
+
 Disk& disk() {
   if (installedDisk == nullptr) {
     // A programming fault: every entry point installs its disk first.

@@ -40,6 +40,28 @@ class Descriptor {
   int number_ = -1;
 };
 
+// The old file a replacement was put in place of, held open by a descriptor
+// of its own so that freeing its blocks is no part of the rename; empty when
+// none is held. Owned: let go of (its descriptor closed) when it goes, or
+// sooner by letGo, on any thread, never raising.
+class OldListing {
+ public:
+  OldListing() = default;
+  OldListing(Disk& disk, int number) : disk_(&disk), number_(number) {}
+  OldListing(OldListing&& other) noexcept;
+  OldListing& operator=(OldListing&& other) noexcept;
+  OldListing(const OldListing&) = delete;
+  OldListing& operator=(const OldListing&) = delete;
+  ~OldListing() { letGo(); }
+
+  bool isHeld() const { return number_ >= 0; }
+  void letGo() noexcept;
+
+ private:
+  Disk* disk_ = nullptr;
+  int number_ = -1;
+};
+
 enum class DiskAccess {
   read,  // an existing file, from its first byte
   // The same for work done ahead: only a regular file, found so without
@@ -131,10 +153,11 @@ class Disk {
   virtual void makeDurable(Replacement& replacement) = 0;
   // The durable file renamed over its target; a failure removes it, leaving
   // the target as it was. The old file may be held, so that freeing it is no
-  // part of the rename: the hold to let go of (letGo), or 0.
-  virtual std::int64_t putInPlace(Replacement& replacement) = 0;
-  // Lets go of an old file held by putInPlace. Safe on any thread; never raises.
-  virtual void letGo(std::int64_t hold) noexcept { (void)hold; }
+  // part of the rename: the old listing, or an empty one.
+  virtual OldListing putInPlace(Replacement& replacement) = 0;
+  // Closes the descriptor of an old listing putInPlace gave, for OldListing
+  // alone. Safe on any thread; never raises.
+  virtual void letGo(int descriptor) noexcept { (void)descriptor; }
   // The renames into a directory (a replacement's) made durable.
   virtual void syncDirectory(const std::string& directory) = 0;
   // Closes and removes the file written aside; never raises. Safe on any thread.

@@ -142,7 +142,8 @@ void closeState(OpenFile& file) {
       throw;
     }
   }
-  d.letGo(d.putInPlace(file.replacement));  // removes the file written aside when it fails
+  // Removes the file written aside when it fails; the old file is let go of here.
+  d.putInPlace(file.replacement).letGo();
   d.syncDirectory(file.replacement.directory);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/disk.h"
+
 namespace lumov {
 
 struct OpenFile;  // one open file's state (files.cpp)
@@ -84,9 +86,9 @@ void abandonFile(TextFile& file);
 // failure the target is as it was. syncPlacedListings: the renames made
 // durable, each directory once.
 void makeDurable(TextFile& file);
-// The hold on the old listing, to let go of with disk().letGo on any thread
-// (freeing it is then no part of the rename), or 0.
-std::int64_t putInPlace(TextFile& file);
+// The old listing, to let go of on any thread (freeing it is then no part of
+// the rename), or an empty one.
+OldListing putInPlace(TextFile& file);
 void syncPlacedListings();
 
 // The file key of the place a name leads to (Disk::fileKeyOfPlace); "" when

@@ -53,22 +53,22 @@ void makeDurable(TextFile& file) {
   }
 }
 
-std::int64_t putInPlace(TextFile& file) {
+OldListing putInPlace(TextFile& file) {
   checkProgramThread();
   TextFile closing = std::move(file);
   OpenFile& state = openState(closing, "closeFile");
   if (state.mode != FileMode::replacement) raiseFor(errorNumber::badFileMode, "closeFile", state);
   makeDurable(closing);
   forget(state);
-  std::int64_t hold = 0;
+  OldListing oldListing;
   try {
-    hold = disk().putInPlace(state.replacement);
+    oldListing = disk().putInPlace(state.replacement);
   } catch (RunTimeError& error) {
     nameFailedOperation(error, "closeFile", state);
     throw;
   }
   noteRenameIn(state.replacement, state.name);
-  return hold;
+  return oldListing;
 }
 
 void syncPlacedListings() {

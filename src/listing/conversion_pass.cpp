@@ -16,6 +16,7 @@
 #include "foundation/files.h"
 #include "foundation/host.h"
 #include "foundation/numbers.h"
+#include "foundation/old_listings.h"
 #include "foundation/run_time_error.h"
 #include "foundation/text.h"
 #include "listing/conversion_tickets.h"
@@ -257,18 +258,24 @@ bool showWorkAhead(Pass& pass, WorkAhead& work, AttemptCounts& counts) {
   return !failureOf(work);
 }
 
+// The old listing let go of on a worker when there are workers, so that
+// freeing it costs the program nothing, and here otherwise: at once, or when
+// already as many wait as directories are worked ahead.
+void letGoOfOldListing(const Pass& pass, OldListing oldListing) noexcept {
+  if (!pass.workingAhead) {
+    oldListing.letGo();
+  } else if (letGoOfLater(std::move(oldListing), directoriesAhead)) {
+    wakeAWorkerToLetGo();
+  }
+}
+
 // Every line of the directory is converted: its log lines appended, its
 // input closed, its listing put in place.
 void finishDirectory(Pass& pass, DirectoryConversion& c, long k, Visible& visible) {
   writeLog(pass.log, visible.reports);
   pass.run.firstDirectory = static_cast<float>(k + 1);
   closeFile(c.input);
-  const std::int64_t oldListing = putInPlace(c.listing);
-  if (pass.workingAhead) {
-    letGoOfOldListingOnAWorker(oldListing);
-  } else {
-    disk().letGo(oldListing);
-  }
+  letGoOfOldListing(pass, putInPlace(c.listing));
 }
 
 // The ticket of the directory in turn once this one is in place: the next

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
 
-#include "foundation/disk.h"
 #include "foundation/host.h"
+#include "foundation/old_listings.h"
 #include "foundation/program_thread.h"
 #include "listing/work_bounds.h"
 
@@ -60,7 +59,6 @@ struct Workers {
   std::condition_variable partsCame;  // the program waits: a part, an end, a worker letting go
   std::deque<std::shared_ptr<WorkAhead>> queue;  // in the order started
   std::vector<ConvertedPart> spareParts;         // emptied, their memory kept
-  std::vector<std::int64_t> oldListings;         // to let go of (letGoOfOldListingOnAWorker)
   int threads = 0;
   int busyThreads = 0;  // holding a work, given up or not, or letting go of an old listing
   int idleThreads = 0;  // waiting on workToDo
@@ -123,13 +121,12 @@ void leaveWork(WorkAhead& work) {
   if (work.state == WorkState::stopping) work.state = WorkState::stopped;
 }
 
-// One old listing let go of, the lock held on entry and on return.
-void letGoOfOneOldListing(Workers& state, std::unique_lock<std::mutex>& locked) {
-  const std::int64_t oldListing = state.oldListings.back();
-  state.oldListings.pop_back();
+// One old listing that waits (old_listings.h) let go of on this worker, the
+// lock held on entry and on return.
+void letGoOfAnOldListing(Workers& state, std::unique_lock<std::mutex>& locked) {
   ++state.busyThreads;
   locked.unlock();
-  disk().letGo(oldListing);
+  letGoOfOneOldListing();
   locked.lock();
   --state.busyThreads;
 }
@@ -164,8 +161,8 @@ void workerLoop() {
   for (;;) {
     // The old listings left are the program's to let go of.
     if (state.ending) return;
-    if (!state.oldListings.empty()) {
-      letGoOfOneOldListing(state, locked);
+    if (oldListingsWait()) {
+      letGoOfAnOldListing(state, locked);
     } else if (state.queue.empty()) {
       ++state.idleThreads;
       state.workToDo.wait(locked);
@@ -222,32 +219,17 @@ int workersAtHand() {
   return startWorkers(state);
 }
 
-void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept {
-  if (oldListing == 0) return;
+void wakeAWorkerToLetGo() noexcept {
   Workers& state = workers();
   {
     std::lock_guard<std::mutex> locked(state.lock);
-    if (state.threads > 0 && static_cast<int>(state.oldListings.size()) < directoriesAhead) {
-      try {
-        state.oldListings.push_back(oldListing);
-        if (state.idleThreads > 0) state.workToDo.notify_one();
-        return;
-      } catch (...) {
-        // No room: let go of here.
-      }
+    if (state.threads > 0) {
+      // A worker looks for old listings under this lock before it waits.
+      if (state.idleThreads > 0) state.workToDo.notify_one();
+      return;
     }
   }
-  disk().letGo(oldListing);
-}
-
-void letGoOfOldListings() noexcept {
-  Workers& state = workers();
-  std::vector<std::int64_t> oldListings;
-  {
-    std::lock_guard<std::mutex> locked(state.lock);
-    oldListings.swap(state.oldListings);
-  }
-  for (const std::int64_t oldListing : oldListings) disk().letGo(oldListing);
+  letGoOfOldListings();
 }
 
 void endWorkers() noexcept {
@@ -277,7 +259,7 @@ int worksNotLetGo() noexcept {
 bool workersIdle() {
   Workers& state = workers();
   std::lock_guard<std::mutex> locked(state.lock);
-  return state.busyThreads == 0 && state.oldListings.empty();
+  return state.busyThreads == 0 && !oldListingsWait();
 }
 
 std::shared_ptr<WorkAhead> startWorkAhead(std::unique_ptr<DirectoryConversion> conversion) {

@@ -6,7 +6,6 @@
 // in its turn.
 #pragma once
 
-#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -36,12 +35,10 @@ DirectoryConversion& conversionOf(WorkAhead& work);
 bool takePart(WorkAhead& work, ConvertedPart& part);
 std::exception_ptr failureOf(WorkAhead& work);
 
-// The old listing held by putInPlace let go of on a worker, so that freeing it
-// costs the program nothing; at once when there is none, or when already as
-// many wait as directories are worked ahead.
-void letGoOfOldListingOnAWorker(std::int64_t oldListing) noexcept;
-// Every old listing still waiting let go of now.
-void letGoOfOldListings() noexcept;
+// An idle worker woken to let go of the old listings that wait
+// (old_listings.h), so that freeing them costs the program nothing; with no
+// worker they are let go of here.
+void wakeAWorkerToLetGo() noexcept;
 // Every worker ended and joined, once each has let go of the work it holds
 // (stopped first: abandonWork, stopWorkAndWait), its stack and the parts kept for
 // reuse given back, and every old listing let go of here. Workers are started again

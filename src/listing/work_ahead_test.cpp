@@ -13,6 +13,7 @@
 
 #include "foundation/disk.h"
 #include "foundation/files.h"
+#include "foundation/old_listings.h"
 #include "foundation/run_time_error.h"
 #include "platform/native_host.h"
 #include "support/temp_dir.h"
@@ -47,10 +48,16 @@ void add(Given& given, const ConvertedPart& part) {
   given.texts += part.texts;
 }
 
-// Lets go of nothing, but counts what it is given.
-struct HoldCountingDisk : NativeDisk {
-  std::atomic<int> holdsLetGo{0};
-  void letGo(std::int64_t) noexcept override { ++holdsLetGo; }
+// Closes no old listing, but counts them, and those let go of on the
+// program's thread.
+struct LetGoCountingDisk : NativeDisk {
+  std::atomic<int> oldListingsLetGo{0};
+  std::atomic<int> letGoOnTheProgramsThread{0};
+  std::thread::id programsThread = std::this_thread::get_id();
+  void letGo(int) noexcept override {
+    if (std::this_thread::get_id() == programsThread) ++letGoOnTheProgramsThread;
+    ++oldListingsLetGo;
+  }
 };
 
 class WorkAheadTest : public testing::Test {
@@ -113,7 +120,7 @@ TEST_F(WorkAheadTest, AWorkerGivesThePartsTheProgramWouldConvert) {
     add(here, part);
   }
   closeFile(inTurn->input);
-  disk().letGo(putInPlace(inTurn->listing));
+  putInPlace(inTurn->listing).letGo();
 
   std::shared_ptr<WorkAhead> work = startWorkAhead(conversion(2, true));
   Given ahead;
@@ -127,7 +134,7 @@ TEST_F(WorkAheadTest, AWorkerGivesThePartsTheProgramWouldConvert) {
   ASSERT_TRUE(conversionOf(*work).ended);
   EXPECT_TRUE(isConverted(conversionOf(*work).ticket));
   closeFile(conversionOf(*work).input);
-  disk().letGo(putInPlace(conversionOf(*work).listing));
+  putInPlace(conversionOf(*work).listing).letGo();
   abandonWork(std::move(work));
 
   syncPlacedListings();
@@ -208,18 +215,36 @@ TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   EXPECT_FALSE(dir.exists("PD/dir2"));
 }
 
+// The old listings that wait are let go of by a worker woken for them, not
+// by the program: freeing them costs the program nothing.
+TEST_F(WorkAheadTest, AWokenWorkerLetsGoOfTheOldListingsThatWait) {
+  // Never destroyed: a worker may close a file through it after the test.
+  static LetGoCountingDisk& counting = *new LetGoCountingDisk;
+  counting.oldListingsLetGo = 0;
+  counting.letGoOnTheProgramsThread = 0;
+  setDisk(counting);
+  ASSERT_GT(workersAtHand(), 0);
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(letGoOfLater(OldListing(counting, n), 3));
+  wakeAWorkerToLetGo();
+  waitUntilIdle();
+  EXPECT_EQ(counting.oldListingsLetGo.load(), 3);
+  EXPECT_EQ(counting.letGoOnTheProgramsThread.load(), 0);
+}
+
 // Old listings handed to the workers are let go of, and those still waiting
 // when the workers end are let go of by the program; ended workers are
 // joined, and started again when next wanted.
-TEST_F(WorkAheadTest, EndedWorkersLeaveNoHoldAndStartAgain) {
+TEST_F(WorkAheadTest, EndedWorkersLeaveNoOldListingAndStartAgain) {
   // Never destroyed: a worker may close a file through it after the test.
-  static HoldCountingDisk& counting = *new HoldCountingDisk;
-  counting.holdsLetGo = 0;
+  static LetGoCountingDisk& counting = *new LetGoCountingDisk;
+  counting.oldListingsLetGo = 0;
   setDisk(counting);
   ASSERT_GT(workersAtHand(), 0);
-  for (long hold = 1; hold <= 3; ++hold) letGoOfOldListingOnAWorker(hold);
+  for (int n = 1; n <= 3; ++n) ASSERT_TRUE(letGoOfLater(OldListing(counting, n), 3));
+  wakeAWorkerToLetGo();
   endWorkers();
-  EXPECT_EQ(counting.holdsLetGo.load(), 3);
+  EXPECT_EQ(counting.oldListingsLetGo.load(), 3);
+  EXPECT_FALSE(oldListingsWait());
   EXPECT_TRUE(workersIdle());
 
   ASSERT_GT(workersAtHand(), 0);

@@ -434,28 +434,26 @@ void PosixDisk::makeDurable(Replacement& replacement) {
   if (failure != 0) fail(failure);
 }
 
-// The old listing held by a descriptor of its own, outside the fault seam: the
-// hold only defers the freeing of its blocks, so a failure to take it changes
-// nothing but how long the rename takes.
-std::int64_t PosixDisk::putInPlace(Replacement& replacement) {
+// The old listing held by a descriptor of its own, outside the fault seam:
+// holding it only defers the freeing of its blocks, so a failure to open it
+// changes nothing but how long the rename takes.
+OldListing PosixDisk::putInPlace(Replacement& replacement) {
   const std::string temporary = std::move(replacement.temporary);
   replacement.temporary.clear();
   const int old = openReference(replacement.target.c_str());
+  OldListing oldListing = old >= 0 ? OldListing(*this, old) : OldListing();
   int failure = 0;
   if (!hostRename(temporary.c_str(), replacement.target.c_str())) {
     failure = errorForOpen(errno, DiskAccess::write);
     hostRemove(temporary.c_str());
   }
   forgetTemporary(temporary);
-  if (failure != 0) {
-    letGo(old + 1);
-    fail(failure);
-  }
-  return old + 1;
+  if (failure != 0) fail(failure);  // the old listing let go of as it goes
+  return oldListing;
 }
 
-void PosixDisk::letGo(std::int64_t hold) noexcept {
-  if (hold > 0) ::close(static_cast<int>(hold - 1));
+void PosixDisk::letGo(int descriptor) noexcept {
+  ::close(descriptor);
 }
 
 void PosixDisk::syncDirectory(const std::string& directory) {

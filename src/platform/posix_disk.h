@@ -23,8 +23,8 @@ class PosixDisk : public Disk {
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override;
-  std::int64_t putInPlace(Replacement& replacement) override;
-  void letGo(std::int64_t hold) noexcept override;
+  OldListing putInPlace(Replacement& replacement) override;
+  void letGo(int descriptor) noexcept override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string fileKeyOfPlace(const std::string& name) noexcept override;

@@ -227,6 +227,37 @@ TEST_F(PosixDiskTest, AReplacementThatCannotBeRememberedIsNotBegun) {
   EXPECT_FALSE(anythingWrittenAside());
 }
 
+// The descriptors this process has open, as the host lists them; -1 where it
+// does not.
+int openDescriptors() {
+  std::error_code failure;
+  std::filesystem::directory_iterator entries("/proc/self/fd", failure);
+  if (failure) return -1;
+  int count = 0;
+  for (; entries != std::filesystem::directory_iterator(); ++entries) ++count;
+  return count;
+}
+
+// The old listing is held open through the rename, so that freeing it is no
+// part of it, until it is let go of; a new listing replaces none and holds
+// nothing.
+TEST_F(PosixDiskTest, PuttingInPlaceHoldsTheOldListingUntilLetGoOf) {
+  if (openDescriptors() < 0) GTEST_SKIP() << "the host does not list open descriptors";
+  PosixDisk disk;
+  for (const bool replacesOne : {true, false}) {
+    SCOPED_TRACE(replacesOne ? "an old listing" : "a new listing");
+    const int before = openDescriptors();
+    Replacement replacement = disk.beginReplacement(replacesOne ? "C:\\pd\\dir1" : "C:\\pd\\dir2");
+    disk.makeDurable(replacement);
+    OldListing oldListing = disk.putInPlace(replacement);
+    EXPECT_EQ(oldListing.isHeld(), replacesOne);
+    EXPECT_EQ(openDescriptors(), before + (replacesOne ? 1 : 0));
+    oldListing.letGo();
+    EXPECT_EQ(openDescriptors(), before);
+  }
+  EXPECT_EQ(dir.read("pd/dir1"), "");
+}
+
 // Removing a name that is a link removes the link, never the file it leads
 // to; opening or removing through another user's link is 75, and that file is
 // neither read nor written.

@@ -126,11 +126,11 @@ Replacement MemoryDisk::beginReplacement(const std::string& name) {
   return replacement;
 }
 
-std::int64_t MemoryDisk::putInPlace(Replacement& replacement) {
+OldListing MemoryDisk::putInPlace(Replacement& replacement) {
   replacement.descriptor.close();
   files[replacement.target] = std::move(files[replacement.temporary]);
   files.erase(replacement.temporary);
-  return 0;
+  return OldListing();
 }
 
 void MemoryDisk::abandonReplacement(Replacement& replacement) noexcept {

@@ -28,7 +28,7 @@ class MemoryDisk : public Disk {
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override { replacement.descriptor.close(); }
-  std::int64_t putInPlace(Replacement& replacement) override;
+  OldListing putInPlace(Replacement& replacement) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   void syncDirectory(const std::string&) override {}
   std::string fileKeyOfPlace(const std::string& name) noexcept override { return name; }

@@ -437,7 +437,7 @@ void WindowsDisk::makeDurable(Replacement& replacement) {
 
 // Moved over the old listing, which is not held: Windows refuses to replace a
 // file that a handle holds open.
-std::int64_t WindowsDisk::putInPlace(Replacement& replacement) {
+OldListing WindowsDisk::putInPlace(Replacement& replacement) {
   const std::wstring temporary = wideFromUtf8(replacement.temporary);
   const std::wstring target = wideFromUtf8(replacement.target);
   const std::string remembered = replacement.temporary;
@@ -456,7 +456,7 @@ std::int64_t WindowsDisk::putInPlace(Replacement& replacement) {
   if (failure != 0) DeleteFileW(temporary.c_str());
   forgetTemporary(remembered);
   if (failure != 0) fail(failure);
-  return 0;
+  return OldListing();
 }
 
 // MOVEFILE_WRITE_THROUGH has made the move durable; a folder cannot be flushed.

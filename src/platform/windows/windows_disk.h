@@ -19,7 +19,7 @@ class WindowsDisk : public Disk {
   void remove(const std::string& name) override;
   Replacement beginReplacement(const std::string& name) override;
   void makeDurable(Replacement& replacement) override;
-  std::int64_t putInPlace(Replacement& replacement) override;
+  OldListing putInPlace(Replacement& replacement) override;
   void syncDirectory(const std::string& directory) override;
   void abandonReplacement(Replacement& replacement) noexcept override;
   std::string fileKeyOfPlace(const std::string& name) noexcept override;
