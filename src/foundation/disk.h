@@ -97,6 +97,7 @@ struct OpenedFile {
   Descriptor descriptor;
   std::string keyAsOpened;  // its file key as opened (fileKeyAsOpened)
   bool mayWait = false;     // not a regular file: opening or reading it may wait
+  std::string hostPath;     // the host path it was opened at, for reports
 };
 
 // A file written aside and put in place of its target when finished.

@@ -50,9 +50,8 @@ void nameFailedOperation(RunTimeError& error, const char* operation, const std::
   if (error.hostPath.empty() && error.name == name) error.hostPath = hostPath;
 }
 
-// On a POSIX host the file key as opened is the host path.
 void nameFailedOperation(RunTimeError& error, const char* operation, const OpenFile& file) {
-  nameFailedOperation(error, operation, file.name, file.keyAsOpened);
+  nameFailedOperation(error, operation, file.name, file.hostPath);
 }
 
 [[noreturn]] void raiseFor(int number, const char* operation, const OpenFile& file) {
@@ -160,7 +159,7 @@ void checkNotOpenForWriting(const std::string& keyAsOpened) {
   for (const OpenFile* file : openFiles()) {
     if (file->open && isWriting(*file) && file->keyAsOpened == keyAsOpened) {
       RunTimeError error(errorNumber::fileAlreadyOpen, "");
-      error.hostPath = keyAsOpened;
+      error.hostPath = file->hostPath;
       throw error;
     }
   }
@@ -170,11 +169,12 @@ void checkNotOpenForWriting(const std::string& keyAsOpened) {
 // opened on any thread, and it is never the program's error log or listing in
 // turn (the pass makes sure), so no check of files open twice needs it.
 TextFile startFile(FileMode mode, const std::string& name, std::string keyAsOpened,
-                   bool registered = true) {
+                   std::string hostPath, bool registered = true) {
   auto state = std::make_unique<OpenFile>();
   state->mode = mode;
   state->name = name;
   state->keyAsOpened = std::move(keyAsOpened);
+  state->hostPath = std::move(hostPath);
   state->registered = registered;
   if (registered) {
     checkProgramThread();
@@ -216,7 +216,7 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
       Replacement replacement = d.beginReplacement(name);
       try {
         if (!ahead) checkNotOpenForWriting(replacement.keyAsOpened);
-        TextFile file = startFile(mode, name, replacement.keyAsOpened, !ahead);
+        TextFile file = startFile(mode, name, replacement.keyAsOpened, replacement.target, !ahead);
         file.state()->replacement = std::move(replacement);
         return file;
       } catch (...) {
@@ -231,7 +231,7 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
     OpenedFile opened =
         d.open(name, mode == FileMode::output ? DiskAccess::write : DiskAccess::readWrite);
     if (mode == FileMode::append) checkNotOpenForWriting(opened.keyAsOpened);
-    TextFile file = startFile(mode, name, opened.keyAsOpened);
+    TextFile file = startFile(mode, name, opened.keyAsOpened, opened.hostPath);
     file.state()->descriptor = std::move(opened.descriptor);
     if (mode == FileMode::append) positionForAppend(*file.state());
     return file;
@@ -272,7 +272,7 @@ TextFile openInput(const std::string& name, DiskAccess access) {
     if (access == DiskAccess::read && disk().mayWaitToOpen(name)) settleScreen();
     OpenedFile opened = disk().open(name, access);
     TextFile file = startFile(FileMode::input, name, std::move(opened.keyAsOpened),
-                              access != DiskAccess::readRegular);
+                              std::move(opened.hostPath), access != DiskAccess::readRegular);
     file.state()->descriptor = std::move(opened.descriptor);
     file.state()->mayWait = opened.mayWait;
     return file;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -14,6 +16,7 @@
 
 #include "foundation/run_time_error.h"
 #include "support/injected_faults.h"
+#include "support/memory_disk.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -306,6 +309,65 @@ TEST_F(FilesTest, AFileOpenForWritingCannotBeOpenedForWritingAgain) {
   closeFile(log);
   TextFile again = openForOutput("C:\\LUMOV.ERR");
   EXPECT_TRUE(again.isOpen());
+}
+
+// A host whose file key is no path (a volume and a file index): a failure
+// still names the host path the file was opened at.
+struct IndexedDisk : MemoryDisk {
+  int failingReads = -1;  // a descriptor whose reads fail with 57
+  std::string fileKeyAsOpened(const std::string& name) override { return keyOf(name); }
+  OpenedFile open(const std::string& name, DiskAccess access) override {
+    OpenedFile opened = MemoryDisk::open(name, access);
+    opened.keyAsOpened = keyOf(name);
+    opened.hostPath = "/host" + name;
+    if (access == DiskAccess::read) failingReads = opened.descriptor.number();
+    return opened;
+  }
+  std::int64_t read(int descriptor, char* buffer, std::int64_t size) override {
+    if (descriptor == failingReads) raiseRunTimeError(57, "");
+    return MemoryDisk::read(descriptor, buffer, size);
+  }
+  static std::string keyOf(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "7:" + std::to_string(std::hash<std::string>()(folded));
+  }
+};
+
+TEST(FileFailures, NameTheHostPathWhereTheFileKeyIsNoPath) {
+  useTestHost();
+  IndexedDisk indexed;
+  indexed.files["C:\\GT\\lumov.err"] = "";
+  indexed.files["C:\\DL\\files.bbs"] = "LINE\r\n";
+  setDisk(indexed);
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    int number;
+    std::string hostPath;
+  };
+  TextFile log = openForAppend("C:\\GT\\lumov.err");
+  const Case cases[] = {
+      {"read",
+       [] {
+         TextFile input = openForInput("C:\\DL\\files.bbs");
+         readLine(input);
+       },
+       57, "/hostC:\\DL\\files.bbs"},
+      {"open twice", [] { openForOutput("C:\\GT\\LUMOV.ERR"); }, 55, "/hostC:\\GT\\lumov.err"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.operation();
+      ADD_FAILURE() << "no failure";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number, c.number);
+      EXPECT_EQ(error.hostPath, c.hostPath);
+    }
+  }
+  closeFile(log);
+  useTestHost();
 }
 
 TEST_F(FilesTest, ReplacementTakesTheOldNameAndPermissionsOnlyWhenClosed) {

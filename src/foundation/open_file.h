@@ -54,6 +54,7 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   std::string name;         // as the program formed it, for the failure report
   std::string keyAsOpened;  // its file key as opened: tells two names of one file apart
+  std::string hostPath;     // where the host opened it, for the failure report
   bool open = true;
   bool registered = true;      // among the program's open files (openFiles)
   bool mayWait = false;        // input that is no regular file: reading it may wait

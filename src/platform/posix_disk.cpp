@@ -267,7 +267,9 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   }
   if (access == DiskAccess::readWrite) takeFromOldFile(number, name);
   if (mayWait) noteFileThatMayWait(number);
-  return OpenedFile{std::move(descriptor), std::string(found.path), mayWait};
+  // On this host the file key as opened is the host path.
+  return OpenedFile{std::move(descriptor), std::string(found.path), mayWait,
+                    std::string(found.path)};
 } catch (RunTimeError& error) {
   nameFailedFile(error, name);
   throw;

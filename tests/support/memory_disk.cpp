@@ -58,7 +58,7 @@ OpenedFile MemoryDisk::open(const std::string& name, DiskAccess access) {
   const int number = nextDescriptor_++;
   open_[number] =
       OpenState{name, 0, access != DiskAccess::read && access != DiskAccess::readRegular};
-  return OpenedFile{Descriptor(*this, number), name};
+  return OpenedFile{Descriptor(*this, number), name, false, name};
 }
 
 std::int64_t MemoryDisk::read(int descriptor, char* buffer, std::int64_t size) {

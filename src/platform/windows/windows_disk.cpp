@@ -261,7 +261,7 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
     fail(errorNumber::pathFileAccessError);
   std::string key = fileKeyOfHandle(handle);
   if (key.empty()) key = keyAsOpenedAt(path);
-  return OpenedFile{std::move(descriptor), std::move(key), false};
+  return OpenedFile{std::move(descriptor), std::move(key), false, path.shown};
 } catch (RunTimeError& error) {
   nameFailedFile(error, name);
   throw;

@@ -164,7 +164,10 @@ TEST_F(WindowsDiskTest, FileKeyAsOpenedIsTheFileWhateverItsName) {
   const std::string key = disk.fileKeyAsOpened("C:\\GT\\Lumov.Err");
   EXPECT_EQ(disk.fileKeyAsOpened("c:\\gt\\lumov.err"), key);
   EXPECT_EQ(disk.fileKeyAsOpened(dir.at("gt/LUMOV.ERR")), key);
-  EXPECT_EQ(disk.open("C:\\GT\\lumov.err", DiskAccess::readWrite).keyAsOpened, key);
+  const OpenedFile opened = disk.open("C:\\GT\\lumov.err", DiskAccess::readWrite);
+  EXPECT_EQ(opened.keyAsOpened, key);
+  // A report names the path, never the index.
+  EXPECT_EQ(opened.hostPath, disk.hostPathOf("C:\\GT\\lumov.err"));
   EXPECT_NE(disk.fileKeyAsOpened("C:\\a.txt"), key);
   EXPECT_EQ(disk.fileKeyOfPlace("C:\\PD\\DIR1"), disk.fileKeyOfPlace("c:\\pd\\dir1"));
   EXPECT_NE(disk.fileKeyOfPlace("C:\\PD\\dir1"), disk.fileKeyOfPlace("C:\\PD\\dir2"));
