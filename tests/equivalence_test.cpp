@@ -104,7 +104,7 @@ int smallFileSystemKiB(const TempDir& area, const Scenario& scenario) {
 
 // The area made afresh in the same place, so that both runs name the same
 // host paths, then run.
-Outcome runHeldTo(int processors, const TempDir& area, const Scenario& scenario) {
+Outcome runOnProcessors(int processors, const TempDir& area, const Scenario& scenario) {
   area.clear();
   writeManyDirectories(area, scenario.shape);
   if (scenario.arrange != nullptr) scenario.arrange(area, scenario.shape);
@@ -192,12 +192,12 @@ TEST_P(Equivalence, OneProcessorAndAllGiveTheSameBytes) {
 #endif
 
   TempDir area;
-  const Outcome one = runHeldTo(1, area, scenario);
+  const Outcome one = runOnProcessors(1, area, scenario);
   if (scenario.listingsOn == ListingsOn::smallFileSystem && one.exitStatus == 99)
     GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
   const int many =
       scenario.processorsForAll > 0 ? std::min(scenario.processorsForAll, processors) : processors;
-  const Outcome all = runHeldTo(many, area, scenario);
+  const Outcome all = runOnProcessors(many, area, scenario);
 
   EXPECT_EQ(one.exitStatus, scenario.statusOnOneProcessor) << one.errors;
   EXPECT_EQ(one.signal, 0);

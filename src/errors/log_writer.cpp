@@ -8,7 +8,8 @@ namespace lumov {
 
 namespace {
 
-constexpr std::size_t logLinesHeld = 32 * 1024;
+// Lines kept in memory until this many are written out together.
+constexpr std::size_t logLinesWrittenAtOnce = 32 * 1024;
 
 bool holdsCutMark(std::string_view text) {
   return std::memchr(text.data(), 26, text.size()) != nullptr;
@@ -43,7 +44,7 @@ void logLine(LogWriter& log, std::string_view prefix, std::string_view text, lon
   log.lines.append("\r\n", 2);
   ++log.count;
   const bool cutMark = holdsCutMark(prefix) || holdsCutMark(text);
-  if (cutMark || log.lines.size() >= logLinesHeld) writeOut(log, logged, cutMark);
+  if (cutMark || log.lines.size() >= logLinesWrittenAtOnce) writeOut(log, logged, cutMark);
 }
 
 void writeLog(LogWriter& log, long& logged) {

@@ -199,10 +199,10 @@ TEST_F(WorkAheadTest, AFailureAheadIsKeptNotRaised) {
 TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   dir.write("FILES/D1/files.bbs", entries(40000));
   dir.write("FILES/D2/files.bbs", entries(40000));
-  const int heldBefore = worksNotLetGo();
+  const int notLetGoBefore = worksNotLetGo();
   std::shared_ptr<WorkAhead> dropped = startWorkAhead(conversion(1, true));
   std::shared_ptr<WorkAhead> abandoned = startWorkAhead(conversion(2, true));
-  EXPECT_EQ(worksNotLetGo(), heldBefore + 2);
+  EXPECT_EQ(worksNotLetGo(), notLetGoBefore + 2);
   ConvertedPart part;
   ASSERT_TRUE(takePart(*dropped, part));
   ASSERT_TRUE(takePart(*abandoned, part));
@@ -210,7 +210,7 @@ TEST_F(WorkAheadTest, WorkGivenUpLeavesNothingBehind) {
   abandonWork(std::move(abandoned));
   waitUntilIdle();
   EXPECT_EQ(filesWrittenAside(), 0);
-  EXPECT_EQ(worksNotLetGo(), heldBefore);
+  EXPECT_EQ(worksNotLetGo(), notLetGoBefore);
   EXPECT_FALSE(dir.exists("PD/dir1"));
   EXPECT_FALSE(dir.exists("PD/dir2"));
 }

@@ -202,7 +202,7 @@ void closeStreams(const ChildStreams& streams) {
 }
 
 // The first count processors of the test, chosen before fork; none for 0.
-cpu_set_t processorsToHold(int count) {
+cpu_set_t firstProcessors(int count) {
   cpu_set_t processors;
   CPU_ZERO(&processors);
   if (count <= 0) return processors;
@@ -281,7 +281,7 @@ bool setUpChild(const LumovInvocation& invocation, const cpu_set_t& processors) 
 // Started as a copy of this process that sets itself up, then runs the program.
 pid_t forkChild(const TempDir& area, const LumovInvocation& invocation, const ChildStreams& streams,
                 char** argv, char** envp) {
-  const cpu_set_t processors = processorsToHold(invocation.processors);
+  const cpu_set_t processors = firstProcessors(invocation.processors);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child != 0) return child;
