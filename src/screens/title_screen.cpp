@@ -56,15 +56,10 @@ void panelLine(float role, std::int64_t row, std::int64_t column, const std::str
   printLine(text);
 }
 
-}  // namespace
-
-void showTitleScreen(const RunSettings& run) {
+// Rows 2 to 6: the double-lined banner with the name, the version and the
+// date left blank, and the notices.
+void drawBanner(const RunSettings& run) {
   const std::string doubleBar = charText(186);
-  const std::string bar = charText(179);
-
-  clearScreen();
-  lineEnd();
-
   item(run.colourWR, 3, charText(201) + repeatChar(74, 205) + charText(187));
   lineEnd();
 
@@ -93,9 +88,12 @@ void showTitleScreen(const RunSettings& run) {
   item(run.colourHF, 32, std::string(rightsNotice));
   item(run.colourWR, 52, repeatChar(26, 205) + charText(188));
   lineEnd();
+}
 
-  lineEnd();
-
+// Rows 8 to 23: the single-lined panel with its labels and the boxes the
+// paths are written into.
+void drawPanel(const RunSettings& run) {
+  const std::string bar = charText(179);
   item(run.colourWR, 6, charText(218) + repeatChar(67, 196) + charText(191));
   lineEnd();
 
@@ -127,6 +125,16 @@ void showTitleScreen(const RunSettings& run) {
 
   item(run.colourWR, 6, charText(192) + repeatChar(67, 196) + charText(217));
   lineEnd();
+}
+
+}  // namespace
+
+void showTitleScreen(const RunSettings& run) {
+  clearScreen();
+  lineEnd();
+  drawBanner(run);
+  lineEnd();
+  drawPanel(run);
 
   // Written over the blanks left for them on row 3.
   locate(3, 14);
