@@ -32,7 +32,7 @@ void unregister(OpenFile& file) {
 }
 
 int descriptorOf(const OpenFile& file) {
-  return file.mode == FileMode::replacement ? file.replacement.descriptor.number()
+  return file.mode == FileMode::replacement ? file.replacement.onDisk.descriptor.number()
                                             : file.descriptor.number();
 }
 
@@ -76,19 +76,19 @@ void writeOut(OpenFile& file, const char* data, std::int64_t size) {
   try {
     disk().write(descriptorOf(file), data, size);
   } catch (RunTimeError& error) {
-    if (file.mode == FileMode::replacement) file.writeFailure = error.number;
+    if (file.mode == FileMode::replacement) file.replacement.writeFailure = error.number;
     if (file.mode == FileMode::append) {
       try {
-        disk().setLength(file.descriptor.number(), file.appendEnd);
+        disk().setLength(file.descriptor.number(), file.append.lastLineEnd);
       } catch (const RunTimeError&) {
       }
     }
     throw;
   }
   if (file.mode == FileMode::append) {
-    file.appended += size;
+    file.append.end += size;
     if (size >= 2 && data[size - 2] == '\r' && data[size - 1] == '\n') {
-      file.appendEnd = file.appended;
+      file.append.lastLineEnd = file.append.end;
     }
   }
 }
@@ -96,17 +96,18 @@ void writeOut(OpenFile& file, const char* data, std::int64_t size) {
 // What is pending is taken whether or not the write succeeds, so that nothing
 // is written twice.
 void flushPending(OpenFile& file) {
-  if (file.pending.empty()) return;
-  const std::int64_t size = file.pending.size;
-  file.pending.size = 0;
-  writeOut(file, file.pending.bytes.get(), size);
+  PendingOutput& pending = file.output.pending;
+  if (pending.empty()) return;
+  const std::int64_t size = pending.size;
+  pending.size = 0;
+  writeOut(file, pending.bytes.get(), size);
 }
 
 // Never raises: what is pending is written if it can be, a replacement is dropped.
 void closeQuietly(OpenFile& file) noexcept {
   forget(file);
   if (file.mode == FileMode::replacement) {
-    disk().abandonReplacement(file.replacement);
+    disk().abandonReplacement(file.replacement.onDisk);
     return;
   }
   try {
@@ -121,7 +122,9 @@ namespace {
 // Closed afterwards in every case; raises the first failure.
 void closeState(OpenFile& file) {
   try {
-    if (file.writeFailure != 0) raiseRunTimeError(file.writeFailure, "");
+    if (file.mode == FileMode::replacement && file.replacement.writeFailure != 0) {
+      raiseRunTimeError(file.replacement.writeFailure, "");
+    }
     flushPending(file);
   } catch (...) {
     closeQuietly(file);
@@ -133,17 +136,18 @@ void closeState(OpenFile& file) {
     return;
   }
   Disk& d = disk();
-  if (!file.durable) {
+  Replacement& onDisk = file.replacement.onDisk;
+  if (!file.replacement.durable) {
     try {
-      d.makeDurable(file.replacement);
+      d.makeDurable(onDisk);
     } catch (...) {
-      d.abandonReplacement(file.replacement);
+      d.abandonReplacement(onDisk);
       throw;
     }
   }
   // Removes the file written aside when it fails; the old file is let go of here.
-  d.putInPlace(file.replacement).letGo();
-  d.syncDirectory(file.replacement.directory);
+  d.putInPlace(onDisk).letGo();
+  d.syncDirectory(onDisk.directory);
 }
 
 void closeState(OpenFile& file, const char* operation) {
@@ -201,8 +205,8 @@ void positionForAppend(OpenFile& file) {
     }
   }
   d.seek(descriptor, position);
-  file.appended = position;
-  file.appendEnd = position;
+  file.append.end = position;
+  file.append.lastLineEnd = position;
 }
 
 // Opening for append or replacement changes no file, so the check that the file
@@ -217,7 +221,7 @@ TextFile openForWriting(FileMode mode, const char* operation, const std::string&
       try {
         if (!ahead) checkNotOpenForWriting(replacement.keyAsOpened);
         TextFile file = startFile(mode, name, replacement.keyAsOpened, replacement.target, !ahead);
-        file.state()->replacement = std::move(replacement);
+        file.state()->replacement.onDisk = std::move(replacement);
         return file;
       } catch (...) {
         d.abandonReplacement(replacement);
@@ -274,7 +278,7 @@ TextFile openInput(const std::string& name, DiskAccess access) {
     TextFile file = startFile(FileMode::input, name, std::move(opened.keyAsOpened),
                               std::move(opened.hostPath), access != DiskAccess::readRegular);
     file.state()->descriptor = std::move(opened.descriptor);
-    file.state()->mayWait = opened.mayWait;
+    file.state()->input.mayWait = opened.mayWait;
     return file;
   } catch (RunTimeError& error) {
     nameFailedOperation(error, "openForInput", name);
@@ -315,7 +319,7 @@ void closeFile(TextFile& file) {
 void abandonFile(TextFile& file) {
   TextFile closing = std::move(file);
   if (!closing.isOpen()) return;
-  closing.state()->pending.size = 0;
+  closing.state()->output.pending.size = 0;
   closeQuietly(*closing.state());
 }
 void closeAll() {

@@ -20,29 +20,30 @@ namespace {
 // The next bytes of the text; false at its end. A byte 26 ends the text, so
 // nothing after it is ever read.
 bool fill(OpenFile& file) {
-  if (file.textEnded) return false;
-  file.next = 0;
-  file.nextNul = -1;
-  if (file.buffer.empty()) file.buffer.resize(bufferSize);
-  if (file.mayWait) settleScreen();
-  file.filled = disk().read(file.descriptor.number(), file.buffer.data(), bufferSize);
-  if (file.filled <= 0) {
-    file.filled = 0;
-    file.textEnded = true;
+  InputState& input = file.input;
+  if (input.textEnded) return false;
+  input.next = 0;
+  input.nextNul = -1;
+  if (input.buffer.empty()) input.buffer.resize(bufferSize);
+  if (input.mayWait) settleScreen();
+  input.filled = disk().read(file.descriptor.number(), input.buffer.data(), bufferSize);
+  if (input.filled <= 0) {
+    input.filled = 0;
+    input.textEnded = true;
     // Many files open at once take memory only while they are being read.
-    std::vector<char>().swap(file.buffer);
+    std::vector<char>().swap(input.buffer);
     return false;
   }
-  const char* start = file.buffer.data();
-  if (const void* stop = std::memchr(start, 26, static_cast<size_t>(file.filled))) {
-    file.filled = static_cast<const char*>(stop) - start;
-    file.textEnded = true;
+  const char* start = input.buffer.data();
+  if (const void* stop = std::memchr(start, 26, static_cast<size_t>(input.filled))) {
+    input.filled = static_cast<const char*>(stop) - start;
+    input.textEnded = true;
   }
-  return file.filled > 0;
+  return input.filled > 0;
 }
 
 bool hasMore(OpenFile& file) {
-  return file.next < file.filled || fill(file);
+  return file.input.next < file.input.filled || fill(file);
 }
 
 void appendWithoutNuls(std::string& line, const char* from, const char* to) {
@@ -93,16 +94,17 @@ const char* lineEndIn(const char* from, const char* to) {
 // them); bytes 0 are dropped from it, but still stand between a carriage return
 // and a line feed.
 void readLineFrom(OpenFile& file, std::string& line) {
+  InputState& input = file.input;
   line.clear();
   while (hasMore(file)) {
-    const char* data = file.buffer.data();
-    const char* start = data + file.next;
-    const char* end = lineEndIn(start, data + file.filled);
+    const char* data = input.buffer.data();
+    const char* start = data + input.next;
+    const char* end = lineEndIn(start, data + input.filled);
     appendWithoutNuls(line, start, end);
-    file.next = end - data;
-    if (file.next == file.filled) continue;
-    ++file.next;
-    if (*end == '\r' && hasMore(file) && file.buffer[file.next] == '\n') ++file.next;
+    input.next = end - data;
+    if (input.next == input.filled) continue;
+    ++input.next;
+    if (*end == '\r' && hasMore(file) && input.buffer[input.next] == '\n') ++input.next;
     return;
   }
 }
@@ -112,24 +114,25 @@ void readLineFrom(OpenFile& file, std::string& line) {
 // holds no byte 0: it is taken where it lies. Any other goes the general way,
 // into the file's own copy.
 std::string_view readLineViewFrom(OpenFile& file) {
-  const char* data = file.buffer.data();
-  const char* start = data + file.next;
-  const char* stop = data + file.filled;
+  InputState& input = file.input;
+  const char* data = input.buffer.data();
+  const char* start = data + input.next;
+  const char* stop = data + input.filled;
   // Sought once for many lines, rather than within every line.
-  if (file.nextNul < file.next) {
+  if (input.nextNul < input.next) {
     const void* nul = std::memchr(start, 0, static_cast<size_t>(stop - start));
-    file.nextNul = nul ? static_cast<const char*>(nul) - data : file.filled;
+    input.nextNul = nul ? static_cast<const char*>(nul) - data : input.filled;
   }
   const char* end = lineEndIn(start, stop);
-  if (end - data < file.nextNul && (*end == '\n' || end + 1 < stop)) {
-    file.next = end + 1 - data;
-    if (*end == '\r' && end[1] == '\n') ++file.next;
+  if (end - data < input.nextNul && (*end == '\n' || end + 1 < stop)) {
+    input.next = end + 1 - data;
+    if (*end == '\r' && end[1] == '\n') ++input.next;
     return std::string_view(start, static_cast<size_t>(end - start));
   }
   // A huge line's copy is not kept for the lines after it.
-  if (file.line.capacity() > static_cast<size_t>(bufferSize)) std::string().swap(file.line);
-  readLineFrom(file, file.line);
-  return file.line;
+  if (input.line.capacity() > static_cast<size_t>(bufferSize)) std::string().swap(input.line);
+  readLineFrom(file, input.line);
+  return input.line;
 }
 
 }  // namespace

@@ -16,12 +16,13 @@ void writeTo(TextFile& file, const char* operation, std::string_view text, bool 
   try {
     const std::int64_t extra = lineEnd ? 2 : 0;
     const std::int64_t size = static_cast<std::int64_t>(text.size());
-    if (state.pending.size + size + extra > bufferSize) {
+    PendingOutput& pending = state.output.pending;
+    if (pending.size + size + extra > bufferSize) {
       flushPending(state);
       if (size >= bufferSize) writeOut(state, text.data(), size);
     }
-    if (size < bufferSize) state.pending.append(text.data(), size);
-    if (lineEnd) state.pending.append("\r\n", 2);
+    if (size < bufferSize) pending.append(text.data(), size);
+    if (lineEnd) pending.append("\r\n", 2);
   } catch (RunTimeError& error) {
     nameFailedOperation(error, operation, state);
     throw;
@@ -41,20 +42,21 @@ void writeLine(TextFile& file, std::string_view text) {
 char* startLine(TextFile& file, std::int64_t size) {
   OpenFile& state = openState(file, "writeLine");
   if (!isWriting(state)) raiseFor(errorNumber::badFileMode, "writeLine", state);
-  state.lineStart = state.pending.size;
-  return state.pending.room(size + 2);
+  OutputState& output = state.output;
+  output.lineStart = output.pending.size;
+  return output.pending.room(size + 2);
 }
 
 // What writeLine does with a line of that size: what was pending before it is
 // written first when the line does not fit after it.
 void endLine(TextFile& file, const char* end) {
   OpenFile& state = *file.state();
-  PendingOutput& pending = state.pending;
-  char* line = pending.bytes.get() + state.lineStart;
+  PendingOutput& pending = state.output.pending;
+  const std::int64_t before = state.output.lineStart;
+  char* line = pending.bytes.get() + before;
   const std::int64_t size = (end - line) + 2;
   line[size - 2] = '\r';
   line[size - 1] = '\n';
-  const std::int64_t before = state.lineStart;
   if (before == 0 || before + size <= bufferSize) {
     pending.size = before + size;
     return;

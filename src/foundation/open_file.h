@@ -50,32 +50,53 @@ struct PendingOutput {
   }
 };
 
+// Input's own state.
+struct InputState {
+  // buffer[next, filled) is read but not yet taken.
+  std::vector<char> buffer;
+  std::int64_t next = 0;
+  std::int64_t filled = 0;
+  std::int64_t nextNul = -1;  // the first byte 0 from next on (or filled); -1: not yet sought
+  bool textEnded = false;     // the physical end or a byte 26 was met
+  bool mayWait = false;       // no regular file: reading it may wait
+  std::string line;           // a line that did not lie whole in the buffer
+};
+
+// The state of every mode that writes: output, append and replacement.
+struct OutputState {
+  PendingOutput pending;
+  std::int64_t lineStart = 0;  // where the line built in place begins
+};
+
+// Append's own state: where a failed write cuts the file back to.
+struct AppendState {
+  std::int64_t end = 0;          // the position after the last byte written
+  std::int64_t lastLineEnd = 0;  // the end of the last whole line in the file
+};
+
+// Replacement's own state.
+struct ReplacementState {
+  Replacement onDisk;    // the file written aside and the one it replaces
+  bool durable = false;  // written out, made durable and closed
+  int writeFailure = 0;  // a replacement whose write failed is never put in place
+};
+
+// One open text file. The first members are each mode's own state, used in
+// that mode only; the descriptor is every mode's but a replacement's, which has
+// its own; the rest belong to every mode.
 struct OpenFile {
   FileMode mode = FileMode::input;
+  InputState input;              // input
+  OutputState output;            // output, append and replacement
+  AppendState append;            // append
+  ReplacementState replacement;  // replacement
+  Descriptor descriptor;         // input, output and append: a replacement has its own
+
   std::string name;         // as the program formed it, for the failure report
   std::string keyAsOpened;  // its file key as opened: tells two names of one file apart
   std::string hostPath;     // where the host opened it, for the failure report
   bool open = true;
-  bool registered = true;      // among the program's open files (openFiles)
-  bool mayWait = false;        // input that is no regular file: reading it may wait
-  bool durable = false;        // replacement: written out, made durable and closed
-  Descriptor descriptor;       // input, output, append
-  Replacement replacement;     // replacement
-  int writeFailure = 0;        // a replacement whose write failed is never put in place
-  std::int64_t appended = 0;   // append: the position after the last byte written
-  std::int64_t appendEnd = 0;  // append: the end of the last whole line in the file
-
-  // Input: buffer[next, filled) is read but not yet taken.
-  std::vector<char> buffer;
-  std::int64_t next = 0;
-  std::int64_t filled = 0;
-  bool textEnded = false;     // the physical end or a byte 26 was met
-  std::int64_t nextNul = -1;  // the first byte 0 from next on (or filled); -1: not yet sought
-
-  std::string line;  // input: a line that did not lie whole in the buffer
-
-  PendingOutput pending;
-  std::int64_t lineStart = 0;  // output: where the line built in place begins
+  bool registered = true;  // among the program's open files (openFiles)
 };
 
 // Taken out of the program's open files and marked closed.

@@ -37,17 +37,18 @@ void noteRenameIn(const Replacement& replacement, const std::string& listing) {
 void makeDurable(TextFile& file) {
   OpenFile& state = openState(file, "closeFile");
   if (state.mode != FileMode::replacement) raiseFor(errorNumber::badFileMode, "closeFile", state);
-  if (state.durable) return;
+  ReplacementState& replacement = state.replacement;
+  if (replacement.durable) return;
   try {
-    if (state.writeFailure != 0) raiseRunTimeError(state.writeFailure, "");
+    if (replacement.writeFailure != 0) raiseRunTimeError(replacement.writeFailure, "");
     flushPending(state);
     // Nothing more is written: the memory goes while the file waits for its turn.
-    state.pending.bytes.reset();
-    state.pending.capacity = 0;
-    disk().makeDurable(state.replacement);
-    state.durable = true;
+    state.output.pending.bytes.reset();
+    state.output.pending.capacity = 0;
+    disk().makeDurable(replacement.onDisk);
+    replacement.durable = true;
   } catch (RunTimeError& error) {
-    if (state.writeFailure == 0) state.writeFailure = error.number;
+    if (replacement.writeFailure == 0) replacement.writeFailure = error.number;
     nameFailedOperation(error, "closeFile", state);
     throw;
   }
@@ -62,12 +63,12 @@ OldListing putInPlace(TextFile& file) {
   forget(state);
   OldListing oldListing;
   try {
-    oldListing = disk().putInPlace(state.replacement);
+    oldListing = disk().putInPlace(state.replacement.onDisk);
   } catch (RunTimeError& error) {
     nameFailedOperation(error, "closeFile", state);
     throw;
   }
-  noteRenameIn(state.replacement, state.name);
+  noteRenameIn(state.replacement.onDisk, state.name);
   return oldListing;
 }
 
@@ -90,7 +91,7 @@ std::string fileKeyOfPlace(const std::string& name) {
 }
 
 std::string replacementKeyOfPlace(const TextFile& file) {
-  return file.isOpen() ? file.state()->replacement.keyOfPlace : std::string();
+  return file.isOpen() ? file.state()->replacement.onDisk.keyOfPlace : std::string();
 }
 
 }  // namespace lumov
