@@ -184,7 +184,7 @@ void followLink(Walk& walk, const std::string& spelling, const struct stat& info
   if (target.empty()) fail(errorForLookup(ENOENT));
   if (target[0] == '/') {
     walk.at = openStart("/");
-    walk.followed = "/";
+    walk.followed.assign(1, '/');  // not = "/": GCC 12 at -O3 warns falsely (-Wrestrict)
   }
   std::vector<Step> steps;
   std::size_t start = 0;
@@ -303,7 +303,7 @@ FoundName resolve(const std::string& name, std::string& formed, bool keepLastLin
     start = driveDirectory(path[0]);
     path.erase(0, 2);
   } else if (path[0] == '/') {
-    start = "/";
+    start.assign(1, '/');  // not = "/": GCC 12 at -O3 warns falsely (-Wrestrict)
   } else {
     rooted = false;
   }

@@ -297,7 +297,10 @@ std::string checkOutput(const std::vector<Finding>& findings) {
   std::int64_t errors = 0;
   for (const Finding& finding : findings) {
     output += placeText(finding.name);
-    if (finding.line > 0) output += ":" + std::to_string(finding.line);
+    if (finding.line > 0) {
+      output += ':';  // not ":" + ...: GCC 12 at -O3 warns falsely (-Wrestrict)
+      output += std::to_string(finding.line);
+    }
     output += finding.error ? ": error: " : ": warning: ";
     output += textToUtf8(finding.text) + "\n";
     if (finding.error) ++errors;
