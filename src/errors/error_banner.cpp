@@ -15,42 +15,46 @@ std::string strip() {
   return text;
 }
 
-}  // namespace
+// The frame's sides on rows 2 to 5; a row ends with its right side.
+void leftSide() {
+  tabTo(20);
+  printText(charText(179));
+}
 
-// Drawn step by step, colours changed where each item begins: a colour role
-// out of range stops the banner at exactly that item.
-void drawErrorBanner(const RunSettings& run) {
-  setColour(run.colourWR);
-  clearScreen();
+void rightSide() {
+  tabTo(61);
+  printText(charText(179));
+  lineEnd();
+}
 
+// Rows 1 to 3: the frame's top, the name between its strips, and the gap
+// the version is written into.
+void drawName() {
   tabTo(20);
   printText(charText(213));
   printText(repeatChar(40, 205));
   printText(charText(184));
   lineEnd();
 
-  tabTo(20);
-  printText(charText(179));
+  leftSide();
   tabTo(25);
   printText(strip());
   tabTo(37);
   printText("L U M O V");
   tabTo(52);
   printText(strip());
-  tabTo(61);
-  printText(charText(179));
-  lineEnd();
+  rightSide();
 
-  tabTo(20);
-  printText(charText(179));
+  leftSide();
   tabTo(36);
   printText(repeatChar(11, 43));
-  tabTo(61);
-  printText(charText(179));
-  lineEnd();
+  rightSide();
+}
 
-  tabTo(20);
-  printText(charText(179));
+// Rows 4 to 6: the two marks, the notice, and the frame's bottom with the
+// bracketed notice in it.
+void drawMarksAndNotices(const RunSettings& run) {
+  leftSide();
   tabTo(23);
   setColour(run.colourDU);
   printText("ERROR !");
@@ -59,17 +63,12 @@ void drawErrorBanner(const RunSettings& run) {
   setColour(run.colourDU);
   printText("ERROR !");
   setColour(run.colourWR);
-  tabTo(61);
-  printText(charText(179));
-  lineEnd();
+  rightSide();
 
-  tabTo(20);
-  printText(charText(179));
+  leftSide();
   tabTo(26);
   printText(std::string(bannerNotice));
-  tabTo(61);
-  printText(charText(179));
-  lineEnd();
+  rightSide();
 
   tabTo(20);
   printText(charText(212));
@@ -82,6 +81,17 @@ void drawErrorBanner(const RunSettings& run) {
   printText(repeatChar(8, 205));
   printText(charText(190));
   lineEnd();
+}
+
+}  // namespace
+
+// Drawn step by step, colours changed where each item begins: a colour role
+// out of range stops the banner at exactly that item.
+void drawErrorBanner(const RunSettings& run) {
+  setColour(run.colourWR);
+  clearScreen();
+  drawName();
+  drawMarksAndNotices(run);
 
   // The version goes in last, over the blanks between the two marks.
   locate(4, 38);
