@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,24 @@ struct LetGoCountingDisk : NativeDisk {
   void letGo(int) noexcept override {
     if (std::this_thread::get_id() == programsThread) ++letGoOnTheProgramsThread;
     ++oldListingsLetGo;
+  }
+};
+
+// Records the inputs the workers open, in the order they open them.
+struct OpeningOrderDisk : NativeDisk {
+  std::mutex lock;
+  std::vector<std::string> openedByWorkers;
+  std::thread::id programsThread = std::this_thread::get_id();
+  OpenedFile open(const std::string& name, DiskAccess access) override {
+    if (access == DiskAccess::readRegular && std::this_thread::get_id() != programsThread) {
+      const std::lock_guard<std::mutex> guard(lock);
+      openedByWorkers.push_back(name);
+    }
+    return NativeDisk::open(name, access);
+  }
+  std::size_t opened() {
+    const std::lock_guard<std::mutex> guard(lock);
+    return openedByWorkers.size();
   }
 };
 
@@ -192,6 +212,36 @@ TEST_F(WorkAheadTest, AFailureAheadIsKeptNotRaised) {
     stopWorkAndWait(std::move(work));
   }
   EXPECT_EQ(filesWrittenAside(), 0);
+}
+
+// A worker busy with one directory takes the next in the order the works
+// were started, not the last one started.
+TEST_F(WorkAheadTest, WorkersTakeWorkInTheOrderItWasStarted) {
+  // Never destroyed: a worker may close a file through it after the test.
+  static OpeningOrderDisk& recording = *new OpeningOrderDisk;
+  recording.openedByWorkers.clear();
+  recording.programsThread = std::this_thread::get_id();
+  setDisk(recording);
+  endWorkers();
+  host.spareThreads = 1;
+  ASSERT_EQ(workersAtHand(), 1);
+  dir.write("FILES/D1/files.bbs", entries(40000));  // more parts than are kept ahead
+  for (int n = 2; n <= 4; ++n) dir.write("FILES/D" + std::to_string(n) + "/files.bbs", entries(1));
+  std::vector<std::shared_ptr<WorkAhead>> works;
+  for (int n = 1; n <= 4; ++n) works.push_back(startWorkAhead(conversion(n, true)));
+
+  ConvertedPart part;
+  while (takePart(*works[0], part)) part.clear();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (recording.opened() < 4 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (std::shared_ptr<WorkAhead>& work : works) stopWorkAndWait(std::move(work));
+  EXPECT_EQ(recording.openedByWorkers,
+            (std::vector<std::string>{"C:\\FILES\\D1\\files.bbs", "C:\\FILES\\D2\\files.bbs",
+                                      "C:\\FILES\\D3\\files.bbs", "C:\\FILES\\D4\\files.bbs"}));
+  endWorkers();
+  useTestHost();
 }
 
 // Dropped work has closed its files and removed its listing written aside
