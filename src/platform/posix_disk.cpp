@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "foundation/run_time_error.h"
+#include "foundation/text.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/pending_temporaries.h"
@@ -155,13 +156,9 @@ mode_t currentUmask() {
 // inode, and the last component of the path in small letters.
 std::string keyOfPlace(const struct stat& directoryInfo, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
-  std::string key = std::to_string(directoryInfo.st_dev) + ":" +
-                    std::to_string(directoryInfo.st_ino) + "/" +
-                    (slash == std::string::npos ? path : path.substr(slash + 1));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return lowerCase(std::to_string(directoryInfo.st_dev) + ":" +
+                   std::to_string(directoryInfo.st_ino) + "/" +
+                   (slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 // The rename made durable with its directory. A directory this user may not
