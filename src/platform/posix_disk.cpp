@@ -237,10 +237,11 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
   const bool mayWait = checkOpening(entry, access);
 
+  int flags = O_RDONLY;
+  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
   // Never through a link: one put there since the lookup is refused (ELOOP).
-  int flags = O_RDONLY | O_NOFOLLOW;
-  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
-  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT | O_NOFOLLOW;
+  flags |= O_NOFOLLOW;
   // What was a regular file a moment ago may be a pipe now: never waited for.
   if (access == DiskAccess::readRegular) flags |= O_NONBLOCK;
   const int directory = found.directory.number();
