@@ -186,16 +186,10 @@ void followLink(Walk& walk, const std::string& spelling, const struct stat& info
     walk.at = openStart("/");
     walk.followed.assign(1, '/');  // not = "/": GCC 12 at -O3 warns falsely (-Wrestrict)
   }
-  std::vector<Step> steps;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t end = target.find('/', start);
-    if (end == std::string::npos) end = target.size();
-    std::string component = target.substr(start, end - start);
-    start = end + 1;
-    if (!component.empty() && component != ".") steps.push_back(Step{std::move(component)});
+  std::vector<std::string> components = pathComponents(target);
+  for (auto component = components.rbegin(); component != components.rend(); ++component) {
+    walk.ahead.push_back(Step{std::move(*component)});
   }
-  walk.ahead.insert(walk.ahead.end(), steps.rbegin(), steps.rend());
 }
 
 // A component before the last: a directory to enter, or a link to follow.
