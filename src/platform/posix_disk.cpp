@@ -529,7 +529,8 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
   if (number < 0) fail(errorForLookup(errno));
   const HeldDirectory listed(number);
   std::vector<std::string> files;
-  for (const std::string& name : directoryNames(listed.number())) {
+  const DirectoryNames names = directoryNames(listed.number());
+  for (const std::string& name : *names) {
     struct stat info;
     if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
   }
