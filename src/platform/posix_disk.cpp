@@ -56,11 +56,12 @@ int missingFileError(const std::string& path) {
 }
 
 // A file is created or removed in the directory found: one without write bits
-// refuses, for root too.
-void checkDirectoryWritable(const FoundName& found) {
+// refuses, for root too. The directory's status.
+struct stat checkDirectoryWritable(const FoundName& found) {
   struct stat info;
   if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
   if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
+  return info;
 }
 
 // A name looked up and the entry at its end examined on the same directory
@@ -355,7 +356,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   FoundEntry entry = findEntry(name);
   const FoundName& found = entry.name;
   std::string target = found.followed;
-  struct stat& info = entry.info;
+  const struct stat& info = entry.info;
   const bool exists = entry.exists;
 
   Replacement replacement;
@@ -375,9 +376,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
     replacement.mode = 0666 & ~currentUmask();
   }
   std::string directory = parentOf(target);
-  if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
-  if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
-  replacement.keyOfPlace = keyOfPlace(info, target);
+  replacement.keyOfPlace = keyOfPlace(checkDirectoryWritable(found), target);
 
   // Created exclusively under a unique name, so that no other file is touched,
   // and remembered before a signal can end the run and leave it behind. One
