@@ -10,6 +10,9 @@ namespace lumov {
 
 bool isAsciiLetter(char c);
 
+// The components of a path whose separators are "/", empty ones and "." left
+// out, ".." kept.
+std::vector<std::string> pathComponents(const std::string& path);
 // The components of a path whose separators are "/", after "." and ".." are
 // resolved. Without a root (a relative host path) a ".." that would climb
 // above the start is kept.

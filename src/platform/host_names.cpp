@@ -5,6 +5,7 @@
 #include <climits>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -47,7 +48,7 @@ bool equalIgnoringCase(const std::string& entry, const std::string& component) {
 // are kept.
 struct ScannedDirectory {
   timespec modified{};
-  std::vector<std::string> names;  // in byte order
+  DirectoryNames names;
 };
 
 // Names are looked up by the program's thread and by the workers that look
@@ -67,7 +68,8 @@ bool sameTime(const timespec& a, const timespec& b) {
 // The first entry of the directory equal to the component but for letter case,
 // in byte order of the names; "" when there is none.
 std::string findIgnoringCase(int directory, const std::string& component) {
-  for (const std::string& name : directoryNames(directory)) {
+  const DirectoryNames names = directoryNames(directory);
+  for (const std::string& name : *names) {
     if (equalIgnoringCase(name, component)) return name;
   }
   return "";
@@ -186,16 +188,10 @@ void followLink(Walk& walk, const std::string& spelling, const struct stat& info
     walk.at = openStart("/");
     walk.followed.assign(1, '/');  // not = "/": GCC 12 at -O3 warns falsely (-Wrestrict)
   }
-  std::vector<Step> steps;
-  std::size_t start = 0;
-  while (start <= target.size()) {
-    std::size_t end = target.find('/', start);
-    if (end == std::string::npos) end = target.size();
-    std::string component = target.substr(start, end - start);
-    start = end + 1;
-    if (!component.empty() && component != ".") steps.push_back(Step{std::move(component)});
+  std::vector<std::string> components = pathComponents(target);
+  for (auto component = components.rbegin(); component != components.rend(); ++component) {
+    walk.ahead.push_back(Step{std::move(*component)});
   }
-  walk.ahead.insert(walk.ahead.end(), steps.rbegin(), steps.rend());
 }
 
 // A component before the last: a directory to enter, or a link to follow.
@@ -353,7 +349,7 @@ HeldDirectory::~HeldDirectory() {
   if (number_ >= 0) ::close(number_);
 }
 
-std::vector<std::string> directoryNames(int directory) {
+DirectoryNames directoryNames(int directory) {
   struct stat info;
   if (!hostStatusAt(directory, ".", info)) fail(errorForLookup(errno));
   const std::pair<dev_t, ino_t> key{info.st_dev, info.st_ino};
@@ -369,15 +365,16 @@ std::vector<std::string> directoryNames(int directory) {
   std::vector<std::string> names;
   if (!hostListDirectory(directory, names)) fail(errorForLookup(errno));
   std::sort(names.begin(), names.end());
+  DirectoryNames sorted = std::make_shared<const std::vector<std::string>>(std::move(names));
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   // Read too soon after a change to be kept.
-  if (now.tv_sec <= modificationTime(info).tv_sec + 1) return names;
+  if (now.tv_sec <= modificationTime(info).tv_sec + 1) return sorted;
   std::lock_guard<std::mutex> locked(scannedLock);
   auto& scanned = scannedDirectories();
   if (scanned.size() >= 64) scanned.clear();
-  scanned[key] = ScannedDirectory{modificationTime(info), names};
-  return names;
+  scanned[key] = ScannedDirectory{modificationTime(info), sorted};
+  return sorted;
 }
 
 std::string joinPath(const std::string& directory, const std::string& component) {

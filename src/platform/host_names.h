@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,8 +64,10 @@ std::string resolveHostPath(const std::string& name);
 std::string hostPathOf(const std::string& name) noexcept;
 
 // The names in an open directory but "." and "..", in byte order; a failure to
-// list raises. Safe on any thread.
-std::vector<std::string> directoryNames(int directory);
+// list raises. Safe on any thread. Shared with the names kept of the
+// directory, so that a lookup does not copy them.
+using DirectoryNames = std::shared_ptr<const std::vector<std::string>>;
+DirectoryNames directoryNames(int directory);
 
 // The directory part of a host path ("." for a bare name).
 std::string parentOf(const std::string& path);

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "foundation/run_time_error.h"
+#include "foundation/text.h"
 #include "platform/host_errors.h"
 #include "platform/host_names.h"
 #include "platform/pending_temporaries.h"
@@ -55,11 +56,12 @@ int missingFileError(const std::string& path) {
 }
 
 // A file is created or removed in the directory found: one without write bits
-// refuses, for root too.
-void checkDirectoryWritable(const FoundName& found) {
+// refuses, for root too. The directory's status.
+struct stat checkDirectoryWritable(const FoundName& found) {
   struct stat info;
   if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
   if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
+  return info;
 }
 
 // A name looked up and the entry at its end examined on the same directory
@@ -155,13 +157,9 @@ mode_t currentUmask() {
 // inode, and the last component of the path in small letters.
 std::string keyOfPlace(const struct stat& directoryInfo, const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
-  std::string key = std::to_string(directoryInfo.st_dev) + ":" +
-                    std::to_string(directoryInfo.st_ino) + "/" +
-                    (slash == std::string::npos ? path : path.substr(slash + 1));
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return lowerCase(std::to_string(directoryInfo.st_dev) + ":" +
+                   std::to_string(directoryInfo.st_ino) + "/" +
+                   (slash == std::string::npos ? path : path.substr(slash + 1)));
 }
 
 // The rename made durable with its directory. A directory this user may not
@@ -240,10 +238,11 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
   const bool mayWait = checkOpening(entry, access);
 
+  int flags = O_RDONLY;
+  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT;
   // Never through a link: one put there since the lookup is refused (ELOOP).
-  int flags = O_RDONLY | O_NOFOLLOW;
-  if (access == DiskAccess::write) flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
-  if (access == DiskAccess::readWrite) flags = O_RDWR | O_CREAT | O_NOFOLLOW;
+  flags |= O_NOFOLLOW;
   // What was a regular file a moment ago may be a pipe now: never waited for.
   if (access == DiskAccess::readRegular) flags |= O_NONBLOCK;
   const int directory = found.directory.number();
@@ -357,7 +356,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
   FoundEntry entry = findEntry(name);
   const FoundName& found = entry.name;
   std::string target = found.followed;
-  struct stat& info = entry.info;
+  const struct stat& info = entry.info;
   const bool exists = entry.exists;
 
   Replacement replacement;
@@ -377,9 +376,7 @@ Replacement PosixDisk::beginReplacement(const std::string& name) try {
     replacement.mode = 0666 & ~currentUmask();
   }
   std::string directory = parentOf(target);
-  if (!hostStatusAt(found.directory.number(), ".", info)) fail(errorForLookup(errno));
-  if (grantsNoWrite(info)) fail(errorNumber::pathFileAccessError);
-  replacement.keyOfPlace = keyOfPlace(info, target);
+  replacement.keyOfPlace = keyOfPlace(checkDirectoryWritable(found), target);
 
   // Created exclusively under a unique name, so that no other file is touched,
   // and remembered before a signal can end the run and leave it behind. One
@@ -531,7 +528,8 @@ std::vector<std::string> PosixDisk::fileNames(const std::string& directory) try 
   if (number < 0) fail(errorForLookup(errno));
   const HeldDirectory listed(number);
   std::vector<std::string> files;
-  for (const std::string& name : directoryNames(listed.number())) {
+  const DirectoryNames names = directoryNames(listed.number());
+  for (const std::string& name : *names) {
     struct stat info;
     if (statusOf(joinPath(path, name), info) && S_ISREG(info.st_mode)) files.push_back(name);
   }
