@@ -119,6 +119,15 @@ void addFailure(SetUpCheck& check, const RunTimeError& failure, const std::strin
   addFinding(check, name, 0, true, cause + ": " + text);
 }
 
+namespace {
+
+// A failure of the file named at which a run stops.
+void addRunStop(SetUpCheck& check, const RunTimeError& failure, const std::string& name) {
+  addFailure(check, failure, name, runStops(check, failure.number));
+}
+
+}  // namespace
+
 bool mayRead(SetUpCheck& check, const std::string& name) {
   try {
     if (disk().kindOf(name) != FileKind::other) return true;
@@ -126,7 +135,7 @@ bool mayRead(SetUpCheck& check, const std::string& name) {
                "not a regular file (a named pipe?): a run waits on it until it is written and "
                "closed; the check reads neither it nor what a run reads after it");
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
   }
   return false;
 }
@@ -172,7 +181,7 @@ bool checkSettingsFile(SetUpCheck& check) {
   try {
     readSettingsFile(check.run);
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
     return false;
   }
   scanSettingsLines(check, name);
@@ -185,7 +194,7 @@ bool checkColourFile(SetUpCheck& check) {
   try {
     readColourFile(check.run);
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
     return false;
   }
   scanColourLines(check, name);
@@ -234,7 +243,7 @@ bool checkDirectoryTable(SetUpCheck& check) {
   try {
     readDirectoryTable(run);
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
     return false;
   }
   const std::string settings = run.gtPath + "\\lv.cnf";
