@@ -8,13 +8,16 @@ namespace lumov {
 
 // gtPath\lv.cnf: keys ND, PD, EP, CP, HM, KF, MF, DZ, CF; an ND below 1 sets 254.
 void readSettingsFile(RunSettings& run);
+std::string settingsFileName(const RunSettings& run);
 // run.commandLine token by token: /Q list, /H; sets 253, 250 or 240.
 void parseCommandLine(RunSettings& run);
 void readQuickList(RunSettings& run, const std::string& list);
 // gtPath\gt.cnf: keys FG, HF, WR, WF, DU.
 void readColourFile(RunSettings& run);
+std::string colourFileName(const RunSettings& run);
 // gtPath\gtdir.bbs: directory N is the N-th accepted line.
 void readDirectoryTable(RunSettings& run);
+std::string directoryTableName(const RunSettings& run);
 void selectQuickPaths(RunSettings& run);
 // The command line as the program sees it: leading blanks skipped, a-z upper-cased.
 std::string commandLineForParsing(const std::string& arguments);

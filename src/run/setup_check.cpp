@@ -176,7 +176,7 @@ bool checkGtPath(SetUpCheck& check) {
 }
 
 bool checkSettingsFile(SetUpCheck& check) {
-  const std::string name = check.run.gtPath + "\\lv.cnf";
+  const std::string name = settingsFileName(check.run);
   if (!mayRead(check, name)) return false;
   try {
     readSettingsFile(check.run);
@@ -189,7 +189,7 @@ bool checkSettingsFile(SetUpCheck& check) {
 }
 
 bool checkColourFile(SetUpCheck& check) {
-  const std::string name = check.run.gtPath + "\\gt.cnf";
+  const std::string name = colourFileName(check.run);
   if (!mayRead(check, name)) return false;
   try {
     readColourFile(check.run);
@@ -207,13 +207,12 @@ bool checkConfigurationCodes(SetUpCheck& check) {
   RunSettings& run = check.run;
   if (!run.errorCode.empty()) return false;
   if (run.proDoorMode == "NO") {
-    addFinding(check, run.gtPath + "\\lv.cnf", 0, true,
+    addFinding(check, settingsFileName(run), 0, true,
                "no PD line: " + runStopsWithCode(check, 249));
     return false;
   }
   if (!check.pendingColourError.empty()) {
-    addFinding(check, run.gtPath + "\\gt.cnf", check.pendingColourLine, true,
-               check.pendingColourError);
+    addFinding(check, colourFileName(run), check.pendingColourLine, true, check.pendingColourError);
     return false;
   }
   if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
@@ -238,7 +237,7 @@ void checkLogRemoval(SetUpCheck& check) {
 
 bool checkDirectoryTable(SetUpCheck& check) {
   RunSettings& run = check.run;
-  const std::string name = run.gtPath + "\\gtdir.bbs";
+  const std::string name = directoryTableName(run);
   if (!mayRead(check, name)) return false;
   try {
     readDirectoryTable(run);
@@ -246,7 +245,7 @@ bool checkDirectoryTable(SetUpCheck& check) {
     addRunStop(check, failure, name);
     return false;
   }
-  const std::string settings = run.gtPath + "\\lv.cnf";
+  const std::string settings = settingsFileName(run);
   const std::string listed =
       "gtdir.bbs lists " +
       countText(static_cast<std::int64_t>(run.gtDirCount), "directory", "directories");
