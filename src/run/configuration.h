@@ -22,6 +22,10 @@ void selectQuickPaths(RunSettings& run);
 // The command line as the program sees it: leading blanks skipped, a-z upper-cased.
 std::string commandLineForParsing(const std::string& arguments);
 
+// GTPATH, its final backslash dropped, as the GT Power directory and the
+// error log's; false, and withoutGtPath set, when it is not set or empty.
+bool readGtPath(RunSettings& run);
+
 // Sets commandLine from the host's arguments, reads the settings file, the command
 // line unless the settings file set a code, and always the colour file.
 void loadConfiguration(RunSettings& run);

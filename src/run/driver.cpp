@@ -29,13 +29,7 @@ RunOutcome runSteps(RunSettings& run) {
   clearScreen();  // in the console's start colour
   run = RunSettings{};
 
-  run.gtPath = environmentValue("GTPATH");
-  if (run.gtPath.empty()) {
-    run.withoutGtPath = true;
-    return stopWithCode(run, 247);
-  }
-  run.gtPath = dropFinalBackslash(run.gtPath);
-  run.errorLogDir = run.gtPath;
+  if (!readGtPath(run)) return stopWithCode(run, 247);
 
   loadConfiguration(run);
   if (!run.errorCode.empty()) return reportErrorCode(run);

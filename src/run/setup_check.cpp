@@ -163,16 +163,9 @@ void noteLogLine(SetUpCheck& check, const std::string& where) {
 }
 
 bool checkGtPath(SetUpCheck& check) {
-  RunSettings& run = check.run;
-  run.gtPath = environmentValue("GTPATH");
-  if (run.gtPath.empty()) {
-    run.withoutGtPath = true;
-    addFinding(check, "GTPATH", 0, true, "not set, or empty: " + runStopsWithCode(check, 247));
-    return false;
-  }
-  run.gtPath = dropFinalBackslash(run.gtPath);
-  run.errorLogDir = run.gtPath;
-  return true;
+  if (readGtPath(check.run)) return true;
+  addFinding(check, "GTPATH", 0, true, "not set, or empty: " + runStopsWithCode(check, 247));
+  return false;
 }
 
 bool checkSettingsFile(SetUpCheck& check) {
