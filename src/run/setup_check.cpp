@@ -128,12 +128,17 @@ void addRunStop(SetUpCheck& check, const RunTimeError& failure, const std::strin
 
 }  // namespace
 
+void addNotRegularFile(SetUpCheck& check, const std::string& name, const std::string& unread) {
+  addFinding(check, name, 0, false,
+             "not a regular file (a named pipe?): a run waits on it until it is written and "
+             "closed; " +
+                 unread);
+}
+
 bool mayRead(SetUpCheck& check, const std::string& name) {
   try {
     if (disk().kindOf(name) != FileKind::other) return true;
-    addFinding(check, name, 0, false,
-               "not a regular file (a named pipe?): a run waits on it until it is written and "
-               "closed; the check reads neither it nor what a run reads after it");
+    addNotRegularFile(check, name, "the check reads neither it nor what a run reads after it");
   } catch (const RunTimeError& failure) {
     addRunStop(check, failure, name);
   }
