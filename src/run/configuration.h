@@ -9,6 +9,8 @@ namespace lumov {
 // gtPath\lv.cnf: keys ND, PD, EP, CP, HM, KF, MF, DZ, CF; an ND below 1 sets 254.
 void readSettingsFile(RunSettings& run);
 std::string settingsFileName(const RunSettings& run);
+// CP, when given, as the description of an entry without one.
+void takeCustomNoDescription(RunSettings& run);
 // run.commandLine token by token: /Q list, /H; sets 253, 250 or 240.
 void parseCommandLine(RunSettings& run);
 void readQuickList(RunSettings& run, const std::string& list);

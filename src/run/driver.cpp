@@ -43,7 +43,7 @@ RunOutcome runSteps(RunSettings& run) {
     return RunOutcome{};
   }
 
-  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+  takeCustomNoDescription(run);
   // Only once the configuration is accepted, so a configuration failure is
   // appended to the log of earlier runs. Created first, so that the removal
   // never meets a missing file. The new log is the old one's user's, as a run

@@ -23,6 +23,10 @@ std::string settingsFileName(const RunSettings& run) {
   return run.gtPath + "\\lv.cnf";
 }
 
+void takeCustomNoDescription(RunSettings& run) {
+  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+}
+
 void readSettingsFile(RunSettings& run) {
   TextFile file = openForInput(settingsFileName(run));
   while (!atEnd(file)) {

@@ -213,7 +213,7 @@ bool checkConfigurationCodes(SetUpCheck& check) {
     addFinding(check, colourFileName(run), check.pendingColourLine, true, check.pendingColourError);
     return false;
   }
-  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+  takeCustomNoDescription(run);
   return true;
 }
 
