@@ -7,8 +7,12 @@
 
 namespace lumov {
 
+std::string colourFileName(const RunSettings& run) {
+  return run.gtPath + "\\gt.cnf";
+}
+
 void readColourFile(RunSettings& run) {
-  TextFile file = openForInput(run.gtPath + "\\gt.cnf");
+  TextFile file = openForInput(colourFileName(run));
   while (!atEnd(file)) {
     std::string line = readLine(file);
     // No blanks are trimmed here: a key must start in column 1.

@@ -61,9 +61,7 @@ void addDirectoryFailure(SetUpCheck& check, const RunTimeError& failure, const s
 bool openInput(SetUpCheck& check, const DirectoryNames& names, TextFile& input) {
   try {
     if (disk().kindOf(names.inputFile) == FileKind::other) {
-      addFinding(check, names.inputFile, 0, false,
-                 "not a regular file (a named pipe?): a run waits on it until it is written and "
-                 "closed; the check does not read it");
+      addNotRegularFile(check, names.inputFile, "the check does not read it");
       return true;
     }
     input = openRegularForInput(names.inputFile);

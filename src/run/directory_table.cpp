@@ -26,8 +26,12 @@ std::string pathOfLine(const std::string& line, std::int64_t colon) {
 
 }  // namespace
 
+std::string directoryTableName(const RunSettings& run) {
+  return run.gtPath + "\\gtdir.bbs";
+}
+
 void readDirectoryTable(RunSettings& run) {
-  TextFile file = openForInput(run.gtPath + "\\gtdir.bbs");
+  TextFile file = openForInput(directoryTableName(run));
   std::int64_t next = 1;
   while (!atEnd(file)) {
     std::string line = readLine(file);

@@ -29,13 +29,7 @@ RunOutcome runSteps(RunSettings& run) {
   clearScreen();  // in the console's start colour
   run = RunSettings{};
 
-  run.gtPath = environmentValue("GTPATH");
-  if (run.gtPath.empty()) {
-    run.withoutGtPath = true;
-    return stopWithCode(run, 247);
-  }
-  run.gtPath = dropFinalBackslash(run.gtPath);
-  run.errorLogDir = run.gtPath;
+  if (!readGtPath(run)) return stopWithCode(run, 247);
 
   loadConfiguration(run);
   if (!run.errorCode.empty()) return reportErrorCode(run);
@@ -49,7 +43,7 @@ RunOutcome runSteps(RunSettings& run) {
     return RunOutcome{};
   }
 
-  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+  takeCustomNoDescription(run);
   // Only once the configuration is accepted, so a configuration failure is
   // appended to the log of earlier runs. Created first, so that the removal
   // never meets a missing file. The new log is the old one's user's, as a run

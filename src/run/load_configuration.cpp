@@ -6,6 +6,17 @@
 
 namespace lumov {
 
+bool readGtPath(RunSettings& run) {
+  run.gtPath = environmentValue("GTPATH");
+  if (run.gtPath.empty()) {
+    run.withoutGtPath = true;
+    return false;
+  }
+  run.gtPath = dropFinalBackslash(run.gtPath);
+  run.errorLogDir = run.gtPath;
+  return true;
+}
+
 void loadConfiguration(RunSettings& run) {
   run.commandLine = trimBoth(commandLineForParsing(commandLineText()));
   readSettingsFile(run);

@@ -19,8 +19,16 @@ std::string errorLogSwitch(const std::string& value) {
 
 }  // namespace
 
+std::string settingsFileName(const RunSettings& run) {
+  return run.gtPath + "\\lv.cnf";
+}
+
+void takeCustomNoDescription(RunSettings& run) {
+  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+}
+
 void readSettingsFile(RunSettings& run) {
-  TextFile file = openForInput(run.gtPath + "\\lv.cnf");
+  TextFile file = openForInput(settingsFileName(run));
   while (!atEnd(file)) {
     std::string line = readLine(file);
     if (line.empty()) continue;

@@ -119,14 +119,28 @@ void addFailure(SetUpCheck& check, const RunTimeError& failure, const std::strin
   addFinding(check, name, 0, true, cause + ": " + text);
 }
 
+namespace {
+
+// A failure of the file named at which a run stops.
+void addRunStop(SetUpCheck& check, const RunTimeError& failure, const std::string& name) {
+  addFailure(check, failure, name, runStops(check, failure.number));
+}
+
+}  // namespace
+
+void addNotRegularFile(SetUpCheck& check, const std::string& name, const std::string& unread) {
+  addFinding(check, name, 0, false,
+             "not a regular file (a named pipe?): a run waits on it until it is written and "
+             "closed; " +
+                 unread);
+}
+
 bool mayRead(SetUpCheck& check, const std::string& name) {
   try {
     if (disk().kindOf(name) != FileKind::other) return true;
-    addFinding(check, name, 0, false,
-               "not a regular file (a named pipe?): a run waits on it until it is written and "
-               "closed; the check reads neither it nor what a run reads after it");
+    addNotRegularFile(check, name, "the check reads neither it nor what a run reads after it");
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
   }
   return false;
 }
@@ -154,25 +168,18 @@ void noteLogLine(SetUpCheck& check, const std::string& where) {
 }
 
 bool checkGtPath(SetUpCheck& check) {
-  RunSettings& run = check.run;
-  run.gtPath = environmentValue("GTPATH");
-  if (run.gtPath.empty()) {
-    run.withoutGtPath = true;
-    addFinding(check, "GTPATH", 0, true, "not set, or empty: " + runStopsWithCode(check, 247));
-    return false;
-  }
-  run.gtPath = dropFinalBackslash(run.gtPath);
-  run.errorLogDir = run.gtPath;
-  return true;
+  if (readGtPath(check.run)) return true;
+  addFinding(check, "GTPATH", 0, true, "not set, or empty: " + runStopsWithCode(check, 247));
+  return false;
 }
 
 bool checkSettingsFile(SetUpCheck& check) {
-  const std::string name = check.run.gtPath + "\\lv.cnf";
+  const std::string name = settingsFileName(check.run);
   if (!mayRead(check, name)) return false;
   try {
     readSettingsFile(check.run);
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
     return false;
   }
   scanSettingsLines(check, name);
@@ -180,12 +187,12 @@ bool checkSettingsFile(SetUpCheck& check) {
 }
 
 bool checkColourFile(SetUpCheck& check) {
-  const std::string name = check.run.gtPath + "\\gt.cnf";
+  const std::string name = colourFileName(check.run);
   if (!mayRead(check, name)) return false;
   try {
     readColourFile(check.run);
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
     return false;
   }
   scanColourLines(check, name);
@@ -198,16 +205,15 @@ bool checkConfigurationCodes(SetUpCheck& check) {
   RunSettings& run = check.run;
   if (!run.errorCode.empty()) return false;
   if (run.proDoorMode == "NO") {
-    addFinding(check, run.gtPath + "\\lv.cnf", 0, true,
+    addFinding(check, settingsFileName(run), 0, true,
                "no PD line: " + runStopsWithCode(check, 249));
     return false;
   }
   if (!check.pendingColourError.empty()) {
-    addFinding(check, run.gtPath + "\\gt.cnf", check.pendingColourLine, true,
-               check.pendingColourError);
+    addFinding(check, colourFileName(run), check.pendingColourLine, true, check.pendingColourError);
     return false;
   }
-  if (!run.customNoDescription.empty()) run.noDescriptionText = run.customNoDescription;
+  takeCustomNoDescription(run);
   return true;
 }
 
@@ -229,15 +235,15 @@ void checkLogRemoval(SetUpCheck& check) {
 
 bool checkDirectoryTable(SetUpCheck& check) {
   RunSettings& run = check.run;
-  const std::string name = run.gtPath + "\\gtdir.bbs";
+  const std::string name = directoryTableName(run);
   if (!mayRead(check, name)) return false;
   try {
     readDirectoryTable(run);
   } catch (const RunTimeError& failure) {
-    addFailure(check, failure, name, runStops(check, failure.number));
+    addRunStop(check, failure, name);
     return false;
   }
-  const std::string settings = run.gtPath + "\\lv.cnf";
+  const std::string settings = settingsFileName(run);
   const std::string listed =
       "gtdir.bbs lists " +
       countText(static_cast<std::int64_t>(run.gtDirCount), "directory", "directories");

@@ -87,6 +87,9 @@ std::string failureCause(int number);
 // A failure of the file named: an error with the run's number.
 void addFailure(SetUpCheck& check, const RunTimeError& failure, const std::string& name,
                 const std::string& text);
+// A name that is not a regular file: a run waits on it; unread says what the
+// check leaves unread for it.
+void addNotRegularFile(SetUpCheck& check, const std::string& name, const std::string& unread);
 // Whether a run may open the name for reading without waiting: false after a
 // finding (a named pipe, a name that cannot be looked up).
 bool mayRead(SetUpCheck& check, const std::string& name);
