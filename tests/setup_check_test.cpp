@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,13 @@ void write(TempDir& area, const std::string& onDrive, const std::string& bytes) 
   area.write(areaFile(onDrive), bytes);
 }
 
+// A change that writes one file on drive C.
+std::function<void(TempDir&, LumovInvocation&)> writing(std::string onDrive, std::string bytes) {
+  return [onDrive = std::move(onDrive), bytes = std::move(bytes)](TempDir& area, LumovInvocation&) {
+    write(area, onDrive, bytes);
+  };
+}
+
 void chmodOnDrive(TempDir& area, const std::string& onDrive, fs::perms perms) {
   fs::permissions(area.at(areaFile(onDrive)), perms);
 }
@@ -96,58 +104,36 @@ const CheckedSetUp setUps[] = {
     {"TableMissing",
      [](TempDir& a, LumovInvocation&) { fs::remove(a.at(areaFile("GT/gtdir.bbs"))); }, 53,
      "gtdir.bbs: error: not found"},
-    {"CountWithBlanks",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND = 22\r\nPD=C:\\PD\r\n"); }, 254,
+    {"CountWithBlanks", writing("GT/lv.cnf", "ND = 22\r\nPD=C:\\PD\r\n"), 254,
      "lv.cnf:1: error: ND is \"= 22\", which begins with \"=\""},
-    {"ProDoorWithBlanks",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=2\r\nPD = C:\\PD\r\n"); }, 76,
+    {"ProDoorWithBlanks", writing("GT/lv.cnf", "ND=2\r\nPD = C:\\PD\r\n"), 76,
      "the ProDoor directory is \"= C:\\PD\""},
-    {"NoProDoorLine", [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=2\r\n"); }, 249,
+    {"NoProDoorLine", writing("GT/lv.cnf", "ND=2\r\n"), 249,
      "no PD line: a run stops here with error code 249"},
-    {"CountAboveTable",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=3\r\nPD=C:\\PD\r\n"); }, 252,
+    {"CountAboveTable", writing("GT/lv.cnf", "ND=3\r\nPD=C:\\PD\r\n"), 252,
      "lv.cnf:1: error: ND is 3, but gtdir.bbs lists 2 directories"},
-    {"CountBelowTable",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=1\r\nPD=C:\\PD\r\n"); }, 0,
+    {"CountBelowTable", writing("GT/lv.cnf", "ND=1\r\nPD=C:\\PD\r\n"), 0,
      "lv.cnf:1: warning: ND is 1, but gtdir.bbs lists 2 directories: a run never converts "
      "directory 2 (C:\\FILES\\TWO)"},
-    {"UnknownKey",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nXY=1\r\n"); },
-     0, "lv.cnf:3: warning: a key a run does not know"},
-    {"KeyTwice",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nND=2\r\n"); },
-     0, "lv.cnf:3: warning: ND is given again (first at line 1)"},
-    {"LogSwitchFalse",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nMF=FALSE\r\n");
-     },
-     0, "keeps the error log on"},
-    {"SwitchOn",
-     [](TempDir& a, LumovInvocation&) { write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nDZ=ON\r\n"); },
-     0, "lv.cnf:3: warning: DZ is \"ON\": DZ is off; only YES turns it on"},
+    {"UnknownKey", writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nXY=1\r\n"), 0,
+     "lv.cnf:3: warning: a key a run does not know"},
+    {"KeyTwice", writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nND=2\r\n"), 0,
+     "lv.cnf:3: warning: ND is given again (first at line 1)"},
+    {"LogSwitchFalse", writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nMF=FALSE\r\n"), 0,
+     "keeps the error log on"},
+    {"SwitchOn", writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nDZ=ON\r\n"), 0,
+     "lv.cnf:3: warning: DZ is \"ON\": DZ is off; only YES turns it on"},
     // Off or on, as the run's reading of the key has it: never an error.
-    {"SwitchYesAndBlank",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nDZ=YES \r\n");
-     },
-     0, "0 errors"},
+    {"SwitchYesAndBlank", writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nDZ=YES \r\n"), 0, "0 errors"},
     {"LongNoDescriptionText",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nCP=" + std::string(50, 'x') + "\r\n");
-     },
-     0, "lv.cnf:3: warning: CP is 50 characters long"},
-    {"ColoursEmpty", [](TempDir& a, LumovInvocation&) { write(a, "GT/gt.cnf", ""); }, 0,
-     "gt.cnf: warning: no colour is set"},
-    {"ColourMissing",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/gt.cnf", "FG=14\r\nHF=15\r\nWR=9\r\nWF=11\r\n");
-     },
-     0, "gt.cnf: warning: no DU line: DU is 0, black on black"},
+     writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nCP=" + std::string(50, 'x') + "\r\n"), 0,
+     "lv.cnf:3: warning: CP is 50 characters long"},
+    {"ColoursEmpty", writing("GT/gt.cnf", ""), 0, "gt.cnf: warning: no colour is set"},
+    {"ColourMissing", writing("GT/gt.cnf", "FG=14\r\nHF=15\r\nWR=9\r\nWF=11\r\n"), 0,
+     "gt.cnf: warning: no DU line: DU is 0, black on black"},
     {"DirectoryMissing",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/gtdir.bbs", "1 C:\\FILES\\WALNUTX CD\r\n2 C:\\FILES\\TWO Games\r\n");
-     },
-     76, "WALNUTX/files.bbs: error: a directory on its path is not found"},
+     writing("GT/gtdir.bbs", "1 C:\\FILES\\WALNUTX CD\r\n2 C:\\FILES\\TWO Games\r\n"), 76,
+     "WALNUTX/files.bbs: error: a directory on its path is not found"},
     {"DirectoryMissingKeepGoing",
      [](TempDir& a, LumovInvocation&) {
        write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nKG=YES\r\n");
@@ -174,11 +160,7 @@ const CheckedSetUp setUps[] = {
      "run-time error 75, Path/File access Error"},
     {"ProDoorMissing", [](TempDir& a, LumovInvocation&) { fs::remove(a.at(areaFile("PD"))); }, 76,
      "(and so for the 1 directory after it)"},
-    {"LogDirectoryMissing",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\n");
-     },
-     76,
+    {"LogDirectoryMissing", writing("GT/lv.cnf", "ND=2\r\nPD=C:\\PD\r\nEP=C:\\NOLOG\r\n"), 76,
      "NOLOG/Lumov.Err: error: a directory on its path is not found: a run's first log line "
      "(C:\\FILES\\TWO\\files.bbs line 1)"},
     {"LogDirectoryMissingNothingLogged",
@@ -238,11 +220,8 @@ const CheckedSetUp setUps[] = {
              "1LINE14B.ZIP     55475  03-27-92  {THP}\r\n");
      },
      0, "one/files.bbs:1: warning: 3 of 4 entry lines are not in GT Power's columns"},
-    {"ColourOutOfRange",
-     [](TempDir& a, LumovInvocation&) {
-       write(a, "GT/gt.cnf", "FG=40\r\nHF=15\r\nWR=9\r\nWF=11\r\nDU=10\r\n");
-     },
-     5, "gt.cnf:1: error: FG is 40"},
+    {"ColourOutOfRange", writing("GT/gt.cnf", "FG=40\r\nHF=15\r\nWR=9\r\nWF=11\r\nDU=10\r\n"), 5,
+     "gt.cnf:1: error: FG is 40"},
 };
 
 // The number the first error names: where its report cannot be logged, the

@@ -28,10 +28,7 @@ constexpr char widgetDescription[] =
     "junk, after the end\r\n";
 
 void writeArchiveArea(const TempDir& area, const std::string& extraSettings) {
-  area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n" + extraSettings);
-  area.write(areaFile("GT/gt.cnf"), standardColours);
-  area.write(areaFile("GT/gtdir.bbs"), "1 C:\\FILES\\ARC Archives\r\n");
-  area.makeDirectory(areaFile("PD"));
+  writeOneDirectorySetUp(area, "1 C:\\FILES\\ARC Archives", extraSettings);
   area.write(areaFile("files/arc/files.bbs"),
              " --- Uploads ---\r\n"
              "DIZ.ZIP       12 01-14-90\r\n"

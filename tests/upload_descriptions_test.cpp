@@ -41,10 +41,7 @@ const std::string bigDiz = repeated("lorem ipsum dolor sit amet, ", 293).substr(
 const std::string longWordDiz = repeated("Supercalifragilistic", 6) + " and more";
 
 void writeUploadArea(const TempDir& area, const std::string& settings) {
-  area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n" + settings);
-  area.write(areaFile("GT/gt.cnf"), standardColours);
-  area.write(areaFile("GT/gtdir.bbs"), "1 C:\\FILES\\NEW New uploads\r\n");
-  area.makeDirectory(areaFile("PD"));
+  writeOneDirectorySetUp(area, "1 C:\\FILES\\NEW New uploads", settings);
   area.write(areaFile("files/new/files.bbs"),
              "TYPICAL.ZIP   10 01-14-90\r\n"
              "ART.7Z         2 01-14-90\r\n"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "errors/errors.h"
+#include "support/gt_drive.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
 
@@ -30,12 +31,7 @@ TEST(ErrorLogName, InTheErrorLogDirectory) {
 
 class ErrorLog : public testing::Test {
  protected:
-  void SetUp() override {
-    TestHost& host = useTestHost();
-    host.environment["LUMOV_DRIVE_C"] = dir.path();
-    dir.makeDirectory("gt");
-    run.errorLogDir = "C:\\GT";
-  }
+  void SetUp() override { useLogDrive(useTestHost(), dir, run); }
 
   TempDir dir;
   RunSettings run;

@@ -8,6 +8,7 @@
 
 #include "errors/errors.h"
 #include "foundation/run_time_error.h"
+#include "support/gt_drive.h"
 #include "support/injected_faults.h"
 #include "support/temp_dir.h"
 #include "support/test_host.h"
@@ -19,10 +20,7 @@ namespace {
 class LogWriterTest : public testing::Test {
  protected:
   void SetUp() override {
-    TestHost& host = useTestHost();
-    host.environment["LUMOV_DRIVE_C"] = dir.path();
-    dir.makeDirectory("gt");
-    run.errorLogDir = "C:\\GT";
+    useLogDrive(useTestHost(), dir, run);
     log.name = errorLogName(run);
   }
 

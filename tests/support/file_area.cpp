@@ -22,4 +22,12 @@ void writeStandardArea(const TempDir& area) {
   area.makeDirectory(areaFile("PD"));
 }
 
+void writeOneDirectorySetUp(const TempDir& area, const std::string& tableLine,
+                            const std::string& extraSettings) {
+  area.write(areaFile("GT/lv.cnf"), "ND=1\r\nPD=C:\\PD\r\n" + extraSettings);
+  area.write(areaFile("GT/gt.cnf"), standardColours);
+  area.write(areaFile("GT/gtdir.bbs"), tableLine + "\r\n");
+  area.makeDirectory(areaFile("PD"));
+}
+
 }  // namespace lumov

@@ -14,6 +14,11 @@
 namespace lumov {
 
 void writeStandardArea(const TempDir& area);
+// The set-up files of an area of one directory: lv.cnf (ND=1, PD=C:\PD, then
+// extraSettings), the palette's gt.cnf, gtdir.bbs of the one line tableLine
+// (without its CR LF), and C:\PD empty.
+void writeOneDirectorySetUp(const TempDir& area, const std::string& tableLine,
+                            const std::string& extraSettings);
 // The area-relative path of a file on drive C ("GT/lv.cnf" gives "c/GT/lv.cnf").
 std::string areaFile(const std::string& onDrive);
 

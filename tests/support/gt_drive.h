@@ -16,4 +16,12 @@ inline void useGtDrive(TestHost& host, const TempDir& drive, RunSettings& run) {
   run.errorLogDir = run.gtPath;
 }
 
+// The error log's directory C:\GT alone on a temporary drive C, its folder
+// made in small letters, so that the log is found by the letter-case rule.
+inline void useLogDrive(TestHost& host, const TempDir& drive, RunSettings& run) {
+  host.environment["LUMOV_DRIVE_C"] = drive.path();
+  drive.makeDirectory("gt");
+  run.errorLogDir = "C:\\GT";
+}
+
 }  // namespace lumov
