@@ -125,6 +125,12 @@ bool isReadOnly(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// Whether a path names a folder that is there; a failure to look raises.
+bool isFolderAt(const WindowsPath& path) {
+  DWORD attributes;
+  return attributesOf(path, attributes) && isFolder(attributes);
+}
+
 // The file key of an open file: its volume serial number and file index, one
 // file whatever name reaches it; "" when it cannot be told.
 std::string fileKeyOfHandle(HANDLE handle) {
@@ -248,9 +254,7 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
     const DWORD code = GetLastError();
     const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
     // A drive that is not there is a missing path, whatever Windows says.
-    DWORD folder;
-    if (code == ERROR_FILE_NOT_FOUND &&
-        !(attributesOf(parentPath(path), folder) && isFolder(folder))) {
+    if (code == ERROR_FILE_NOT_FOUND && !isFolderAt(parentPath(path))) {
       fail(errorNumber::pathNotFound);
     }
     if (code == ERROR_FILE_NOT_FOUND && !reading) fail(errorNumber::pathNotFound);
@@ -348,9 +352,7 @@ void WindowsDisk::remove(const std::string& name) try {
   const WindowsPath path = windowsPathOf(name);
   DWORD attributes;
   if (!attributesOf(path, attributes)) {
-    DWORD folder;
-    fail(attributesOf(parentPath(path), folder) && isFolder(folder) ? errorNumber::fileNotFound
-                                                                    : errorNumber::pathNotFound);
+    fail(isFolderAt(parentPath(path)) ? errorNumber::fileNotFound : errorNumber::pathNotFound);
   }
   if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
   failIfInjected(HostOperation::remove, -1, DiskAccess::read);
@@ -371,9 +373,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
     replacement.mode = FILE_ATTRIBUTE_NORMAL;
   }
   const WindowsPath folder = parentPath(target);
-  DWORD folderAttributes;
-  if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes))
-    fail(errorNumber::pathNotFound);
+  if (!isFolderAt(folder)) fail(errorNumber::pathNotFound);
   replacement.keyOfPlace = keyOfPlace(target);
   replacement.keyAsOpened = keyAsOpenedAt(target);
 
@@ -547,8 +547,7 @@ void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
     if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
     return;
   }
-  DWORD folder;
-  const bool inFolder = attributesOf(parentPath(path), folder) && isFolder(folder);
+  const bool inFolder = isFolderAt(parentPath(path));
   if (change == DiskChange::remove)
     fail(inFolder ? errorNumber::fileNotFound : errorNumber::pathNotFound);
   if (!inFolder) fail(errorNumber::pathNotFound);
