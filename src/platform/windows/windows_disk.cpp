@@ -125,6 +125,11 @@ bool isReadOnly(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// A folder, or a read-only file, that the program neither removes nor replaces.
+bool isUnchangeable(DWORD attributes) {
+  return isFolder(attributes) || isReadOnly(attributes);
+}
+
 // Whether a path names a folder that is there; a failure to look raises.
 bool isFolderAt(const WindowsPath& path) {
   DWORD attributes;
@@ -354,7 +359,7 @@ void WindowsDisk::remove(const std::string& name) try {
   if (!attributesOf(path, attributes)) {
     fail(isFolderAt(parentPath(path)) ? errorNumber::fileNotFound : errorNumber::pathNotFound);
   }
-  if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
+  if (isUnchangeable(attributes)) fail(errorNumber::pathFileAccessError);
   failIfInjected(HostOperation::remove, -1, DiskAccess::read);
   if (!removeFile(path.wide)) failWithLastError();
 } catch (RunTimeError& error) {
@@ -367,7 +372,7 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   Replacement replacement;
   DWORD attributes;
   if (attributesOf(target, attributes)) {
-    if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
+    if (isUnchangeable(attributes)) fail(errorNumber::pathFileAccessError);
     replacement.mode = attributes;  // the replaced listing keeps its attributes
   } else {
     replacement.mode = FILE_ATTRIBUTE_NORMAL;
@@ -544,7 +549,7 @@ void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
   const WindowsPath path = windowsPathOf(name);
   DWORD attributes;
   if (attributesOf(path, attributes)) {
-    if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
+    if (isUnchangeable(attributes)) fail(errorNumber::pathFileAccessError);
     return;
   }
   const bool inFolder = isFolderAt(parentPath(path));
