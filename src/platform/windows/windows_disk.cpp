@@ -146,11 +146,16 @@ std::string fileKeyOfHandle(HANDLE handle) {
                         information.nFileIndexLow);
 }
 
+// What a path names, a folder too, opened only to read its attributes.
+HANDLE openForAttributes(const WindowsPath& path) {
+  return CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // The file key of what a path names as opened; a file not there yet is its
 // path, in small letters as the file system matches names.
 std::string keyAsOpenedAt(const WindowsPath& path) {
-  HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = openForAttributes(path);
   if (handle != INVALID_HANDLE_VALUE) {
     std::string key = fileKeyOfHandle(handle);
     CloseHandle(handle);
@@ -492,8 +497,7 @@ std::string WindowsDisk::fileKeyOfPlace(const std::string& name) noexcept {
 std::string WindowsDisk::fileKey(const std::string& name) noexcept {
   try {
     const WindowsPath path = windowsPathOf(name);
-    HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = openForAttributes(path);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : "?";
