@@ -161,17 +161,13 @@ std::string keyAsOpenedAt(const WindowsPath& path) {
     CloseHandle(handle);
     if (!key.empty()) return key;
   }
-  std::wstring folded = path.wide;
-  CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  return utf8FromWide(folded);
+  return utf8FromWide(inSmallLetters(path.wide));
 }
 
 // The file key of a place (Disk::fileKeyOfPlace): the folder's file key and
 // the last component in small letters.
 std::string keyOfPlace(const WindowsPath& path) {
-  std::wstring name = lastComponent(path);
-  CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-  return keyAsOpenedAt(parentPath(path)) + "/" + utf8FromWide(name);
+  return keyAsOpenedAt(parentPath(path)) + "/" + utf8FromWide(inSmallLetters(lastComponent(path)));
 }
 
 // A failure names the file it concerns and the host path that name leads to.

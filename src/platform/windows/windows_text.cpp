@@ -61,6 +61,11 @@ std::string cp437FromWide(const std::wstring& text) {
   return bytes;
 }
 
+std::wstring inSmallLetters(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
 std::wstring wideFromUtf8(const std::string& text) {
   if (text.empty()) return L"";
   const int size = static_cast<int>(text.size());

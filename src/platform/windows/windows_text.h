@@ -12,6 +12,9 @@ std::string cp437FromWide(const std::wstring& text);
 // The character a code shows on the screen, as cp437ToUtf8 gives it.
 wchar_t glyphOfCp437(unsigned char code);
 
+// In small letters, as the file system matches names.
+std::wstring inSmallLetters(std::wstring text);
+
 std::wstring wideFromUtf8(const std::string& text);
 std::string utf8FromWide(const std::wstring& text);
 
