@@ -8,7 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "foundation/cp437.h"
 #include "foundation/host.h"
 #include "platform/deferred_exit.h"
 #include "platform/pending_temporaries.h"
@@ -96,19 +95,6 @@ bool sizeChanged() {
   return true;
 }
 
-wchar_t glyphOf(unsigned char code) {
-  static const auto table = [] {
-    std::wstring glyphs(256, L' ');
-    for (int c = 1; c < 256; ++c) {
-      const std::wstring wide =
-          wideFromUtf8(std::string(cp437ToUtf8(static_cast<unsigned char>(c))));
-      if (!wide.empty()) glyphs[static_cast<std::size_t>(c)] = wide[0];
-    }
-    return glyphs;
-  }();
-  return table[code];
-}
-
 // Without control sequences: the window's cells written with their colours
 // (the console's attribute bits are the PC's: blue 1, green 2, red 4, bright 8).
 void drawWithConsoleCalls(const Screen& screen, const TerminalWindow& window) {
@@ -120,7 +106,7 @@ void drawWithConsoleCalls(const Screen& screen, const TerminalWindow& window) {
     for (int c = 0; c < columns; ++c) {
       const Cell& cell = screen.cells[window.firstRow - 1 + r][c];
       CHAR_INFO& shown = cells[static_cast<std::size_t>(r * columns + c)];
-      shown.Char.UnicodeChar = glyphOf(cell.character);
+      shown.Char.UnicodeChar = glyphOfCp437(cell.character);
       shown.Attributes = console.colour ? static_cast<WORD>(cell.colour & 15) : 7;
     }
   }

@@ -125,6 +125,17 @@ bool isReadOnly(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+// A folder, or a read-only file, that the program neither removes nor replaces.
+bool isUnchangeable(DWORD attributes) {
+  return isFolder(attributes) || isReadOnly(attributes);
+}
+
+// Whether a path names a folder that is there; a failure to look raises.
+bool isFolderAt(const WindowsPath& path) {
+  DWORD attributes;
+  return attributesOf(path, attributes) && isFolder(attributes);
+}
+
 // The file key of an open file: its volume serial number and file index, one
 // file whatever name reaches it; "" when it cannot be told.
 std::string fileKeyOfHandle(HANDLE handle) {
@@ -135,27 +146,28 @@ std::string fileKeyOfHandle(HANDLE handle) {
                         information.nFileIndexLow);
 }
 
+// What a path names, a folder too, opened only to read its attributes.
+HANDLE openForAttributes(const WindowsPath& path) {
+  return CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // The file key of what a path names as opened; a file not there yet is its
 // path, in small letters as the file system matches names.
 std::string keyAsOpenedAt(const WindowsPath& path) {
-  HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = openForAttributes(path);
   if (handle != INVALID_HANDLE_VALUE) {
     std::string key = fileKeyOfHandle(handle);
     CloseHandle(handle);
     if (!key.empty()) return key;
   }
-  std::wstring folded = path.wide;
-  CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  return utf8FromWide(folded);
+  return utf8FromWide(inSmallLetters(path.wide));
 }
 
 // The file key of a place (Disk::fileKeyOfPlace): the folder's file key and
 // the last component in small letters.
 std::string keyOfPlace(const WindowsPath& path) {
-  std::wstring name = lastComponent(path);
-  CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-  return keyAsOpenedAt(parentPath(path)) + "/" + utf8FromWide(name);
+  return keyAsOpenedAt(parentPath(path)) + "/" + utf8FromWide(inSmallLetters(lastComponent(path)));
 }
 
 // A failure names the file it concerns and the host path that name leads to.
@@ -248,9 +260,7 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
     const DWORD code = GetLastError();
     const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
     // A drive that is not there is a missing path, whatever Windows says.
-    DWORD folder;
-    if (code == ERROR_FILE_NOT_FOUND &&
-        !(attributesOf(parentPath(path), folder) && isFolder(folder))) {
+    if (code == ERROR_FILE_NOT_FOUND && !isFolderAt(parentPath(path))) {
       fail(errorNumber::pathNotFound);
     }
     if (code == ERROR_FILE_NOT_FOUND && !reading) fail(errorNumber::pathNotFound);
@@ -348,11 +358,9 @@ void WindowsDisk::remove(const std::string& name) try {
   const WindowsPath path = windowsPathOf(name);
   DWORD attributes;
   if (!attributesOf(path, attributes)) {
-    DWORD folder;
-    fail(attributesOf(parentPath(path), folder) && isFolder(folder) ? errorNumber::fileNotFound
-                                                                    : errorNumber::pathNotFound);
+    fail(isFolderAt(parentPath(path)) ? errorNumber::fileNotFound : errorNumber::pathNotFound);
   }
-  if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
+  if (isUnchangeable(attributes)) fail(errorNumber::pathFileAccessError);
   failIfInjected(HostOperation::remove, -1, DiskAccess::read);
   if (!removeFile(path.wide)) failWithLastError();
 } catch (RunTimeError& error) {
@@ -365,15 +373,13 @@ Replacement WindowsDisk::beginReplacement(const std::string& name) try {
   Replacement replacement;
   DWORD attributes;
   if (attributesOf(target, attributes)) {
-    if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
+    if (isUnchangeable(attributes)) fail(errorNumber::pathFileAccessError);
     replacement.mode = attributes;  // the replaced listing keeps its attributes
   } else {
     replacement.mode = FILE_ATTRIBUTE_NORMAL;
   }
   const WindowsPath folder = parentPath(target);
-  DWORD folderAttributes;
-  if (!attributesOf(folder, folderAttributes) || !isFolder(folderAttributes))
-    fail(errorNumber::pathNotFound);
+  if (!isFolderAt(folder)) fail(errorNumber::pathNotFound);
   replacement.keyOfPlace = keyOfPlace(target);
   replacement.keyAsOpened = keyAsOpenedAt(target);
 
@@ -487,8 +493,7 @@ std::string WindowsDisk::fileKeyOfPlace(const std::string& name) noexcept {
 std::string WindowsDisk::fileKey(const std::string& name) noexcept {
   try {
     const WindowsPath path = windowsPathOf(name);
-    HANDLE handle = CreateFileW(path.wide.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = openForAttributes(path);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD code = GetLastError();
       return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? "" : "?";
@@ -544,11 +549,10 @@ void WindowsDisk::checkChange(const std::string& name, DiskChange change) try {
   const WindowsPath path = windowsPathOf(name);
   DWORD attributes;
   if (attributesOf(path, attributes)) {
-    if (isFolder(attributes) || isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
+    if (isUnchangeable(attributes)) fail(errorNumber::pathFileAccessError);
     return;
   }
-  DWORD folder;
-  const bool inFolder = attributesOf(parentPath(path), folder) && isFolder(folder);
+  const bool inFolder = isFolderAt(parentPath(path));
   if (change == DiskChange::remove)
     fail(inFolder ? errorNumber::fileNotFound : errorNumber::pathNotFound);
   if (!inFolder) fail(errorNumber::pathNotFound);

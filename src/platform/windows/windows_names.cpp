@@ -31,10 +31,8 @@ std::wstring absoluteWide(const std::wstring& path) {
   return full;
 }
 
-bool equalIgnoringCase(std::wstring a, std::wstring b) {
-  CharLowerBuffW(a.data(), static_cast<DWORD>(a.size()));
-  CharLowerBuffW(b.data(), static_cast<DWORD>(b.size()));
-  return a == b;
+bool equalIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return inSmallLetters(a) == inSmallLetters(b);
 }
 
 // Whether a native path lies in a folder or is that folder.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <map>
 
 #include "foundation/cp437.h"
@@ -10,17 +11,11 @@ namespace lumov {
 
 namespace {
 
-// The UTF-16 of a character of 128 to 255 (one unit: all lie in the BMP).
-wchar_t wideOf(unsigned char code) {
-  const std::wstring wide = wideFromUtf8(std::string(cp437ToUtf8(code)));
-  return wide.empty() ? L'?' : wide[0];
-}
-
 const std::map<wchar_t, char>& cp437OfWide() {
   static const std::map<wchar_t, char> table = [] {
     std::map<wchar_t, char> made;
     for (int code = 128; code < 256; ++code)
-      made[wideOf(static_cast<unsigned char>(code))] = static_cast<char>(code);
+      made[glyphOfCp437(static_cast<unsigned char>(code))] = static_cast<char>(code);
     return made;
   }();
   return table;
@@ -28,12 +23,26 @@ const std::map<wchar_t, char>& cp437OfWide() {
 
 }  // namespace
 
+// One UTF-16 unit each: all 256 characters lie in the BMP.
+wchar_t glyphOfCp437(unsigned char code) {
+  static const auto table = [] {
+    std::array<wchar_t, 256> glyphs{};
+    for (int c = 0; c < 256; ++c) {
+      const std::wstring wide =
+          wideFromUtf8(std::string(cp437ToUtf8(static_cast<unsigned char>(c))));
+      glyphs[static_cast<std::size_t>(c)] = wide.empty() ? L'?' : wide[0];
+    }
+    return glyphs;
+  }();
+  return table[code];
+}
+
 std::wstring wideFromCp437(const std::string& text) {
   std::wstring wide;
   wide.reserve(text.size());
   for (char c : text) {
     const unsigned char code = static_cast<unsigned char>(c);
-    wide += code < 128 ? static_cast<wchar_t>(code) : wideOf(code);
+    wide += code < 128 ? static_cast<wchar_t>(code) : glyphOfCp437(code);
   }
   return wide;
 }
@@ -50,6 +59,11 @@ std::string cp437FromWide(const std::wstring& text) {
     bytes += found == cp437OfWide().end() ? '?' : found->second;
   }
   return bytes;
+}
+
+std::wstring inSmallLetters(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
 }
 
 std::wstring wideFromUtf8(const std::string& text) {
