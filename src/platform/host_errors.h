@@ -5,7 +5,8 @@
 
 namespace lumov {
 
-// Opening or creating a file (ENOENT: 53 when reading, else a missing directory).
+// Opening or creating a file (ENOENT: 53 when reading, either way, else a
+// missing directory).
 int errorForOpen(int error, DiskAccess access);
 // Using an open file: reading, writing, sizing, syncing, closing.
 int errorForFault(int error);

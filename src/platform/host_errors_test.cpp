@@ -31,6 +31,7 @@ TEST(HostErrorsTest, HostErrorsMapOntoRunTimeErrors) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(errorForOpen(c.error, DiskAccess::read), c.reading) << c.error;
+    EXPECT_EQ(errorForOpen(c.error, DiskAccess::readRegular), c.reading) << c.error;
     EXPECT_EQ(errorForOpen(c.error, DiskAccess::write), c.writing) << c.error;
     EXPECT_EQ(errorForOpen(c.error, DiskAccess::readWrite), c.writing) << c.error;
     EXPECT_EQ(errorForFault(c.error), c.fault) << c.error;

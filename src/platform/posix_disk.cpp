@@ -256,7 +256,7 @@ OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   if (number < 0) {
     const int error = errno;
     if (error == ENOENT && reading) fail(missingFileError(found.followed));
-    fail(errorForOpen(error, reading ? DiskAccess::read : access));
+    fail(errorForOpen(error, access));
   }
   Descriptor descriptor(*this, number);
   if (access == DiskAccess::readRegular) {
