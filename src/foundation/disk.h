@@ -71,6 +71,11 @@ enum class DiskAccess {
   readWrite,  // created empty when missing, for reading and writing
 };
 
+// read or readRegular: the file must be there, and is not changed.
+inline bool isReading(DiskAccess access) {
+  return access == DiskAccess::read || access == DiskAccess::readRegular;
+}
+
 enum class FileKind { missing, file, directory, other };
 
 // A change a run makes to a name, for checkChange.

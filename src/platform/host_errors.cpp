@@ -59,7 +59,7 @@ int nameErrorNumber(int error) {
 }  // namespace
 
 int errorForOpen(int error, DiskAccess access) {
-  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+  const bool reading = isReading(access);
   if (error == ENOENT) return reading ? errorNumber::fileNotFound : errorNumber::pathNotFound;
   if (int number = nameErrorNumber(error)) return number;
   if (int number = commonErrorNumber(error)) return number;

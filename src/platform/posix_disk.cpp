@@ -90,7 +90,7 @@ FoundEntry findEntry(const std::string& name) {
 // one is wanted are 75, and so is a new file in a directory without write
 // permission. Whether opening it may wait (it is no regular file).
 bool checkOpening(const FoundEntry& entry, DiskAccess access) {
-  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+  const bool reading = isReading(access);
   const struct stat& info = entry.info;
   if (!entry.exists) {
     if (!reading) checkDirectoryWritable(entry.name);
@@ -235,7 +235,7 @@ std::string PosixDisk::fileKeyAsOpened(const std::string& name) try {
 OpenedFile PosixDisk::open(const std::string& name, DiskAccess access) try {
   FoundEntry entry = findEntry(name);
   const FoundName& found = entry.name;
-  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+  const bool reading = isReading(access);
   const bool mayWait = checkOpening(entry, access);
 
   int flags = O_RDONLY;

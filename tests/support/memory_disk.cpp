@@ -49,15 +49,13 @@ OpenedFile MemoryDisk::open(const std::string& name, DiskAccess access) {
   auto found = files.find(name);
   if (found == files.end()) {
     requireDirectoryOf(name);
-    if (access == DiskAccess::read || access == DiskAccess::readRegular)
-      fail(errorNumber::fileNotFound);
+    if (isReading(access)) fail(errorNumber::fileNotFound);
     files[name];
   } else if (access == DiskAccess::write) {
     found->second.clear();
   }
   const int number = nextDescriptor_++;
-  open_[number] =
-      OpenState{name, 0, access != DiskAccess::read && access != DiskAccess::readRegular};
+  open_[number] = OpenState{name, 0, !isReading(access)};
   return OpenedFile{Descriptor(*this, number), name, false, name};
 }
 

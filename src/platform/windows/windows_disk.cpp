@@ -200,7 +200,7 @@ void checkBeforeOpen(const WindowsPath& path, DiskAccess access) {
   DWORD attributes;
   if (!attributesOf(path, attributes)) return;
   if (isFolder(attributes)) fail(errorNumber::pathFileAccessError);
-  const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+  const bool reading = isReading(access);
   if (!reading && isReadOnly(attributes)) fail(errorNumber::pathFileAccessError);
 }
 
@@ -258,7 +258,7 @@ OpenedFile WindowsDisk::open(const std::string& name, DiskAccess access) try {
   });
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    const bool reading = access == DiskAccess::read || access == DiskAccess::readRegular;
+    const bool reading = isReading(access);
     // A drive that is not there is a missing path, whatever Windows says.
     if (code == ERROR_FILE_NOT_FOUND && !isFolderAt(parentPath(path))) {
       fail(errorNumber::pathNotFound);
